@@ -1,0 +1,130 @@
+// The main window's calibration commands: the sensor calibration dialog, and the monitor
+// calibration, which runs as mode 7 of the engine; the engine asks for the LUT folder and the
+// options at the start (showCalDiag, while the worker waits) and reports the end (showCalFinish).
+
+#include "shell/mainwindow.h"
+
+#include "measure/calibratemonitor.h"
+#include "measure/measure.h"
+#include "measure/measurethread.h"
+#include "pattern/sigadapter.h"
+#include "platform/settings.h"
+#include "sensors/sensor.h"
+#include "shell/application.h"
+#include "shell/caldialog.h"
+#include "shell/calibratedialog.h"
+#include "shell/imessagebox.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QPushButton>
+
+namespace {
+
+const char kBusyText[] = QT_TRANSLATE_NOOP("MainWindow", "Measurement is in processing.");
+const char kTryLater[] = QT_TRANSLATE_NOOP("MainWindow", "                   Try Later.");
+
+bool isSimulatorSensor(const CSensor* sensor)
+{
+    return sensor && sensor->name == sensorModelNames.value(SensorModel::Simulator);
+}
+
+QString storedLutFolder()
+{
+    return QString::fromUtf8(platform::readSetting("calibrate", "savedir").toByteArray());
+}
+
+void storeLutFolder(const QString& folder)
+{
+    platform::writeSetting("calibrate", "savedir", folder.toUtf8());
+}
+
+} // namespace
+
+void MainWindow::connectCalibrationCommands()
+{
+    // The worker waits in calibrateStarted until the folder and the options are settled.
+    connect(measure, &Measure::calibrateStarted, this, &MainWindow::showCalDiag,
+            Qt::BlockingQueuedConnection);
+    connect(measure, &Measure::calibrateFinished, this, &MainWindow::showCalFinish);
+    connect(lutButton, &QPushButton::clicked, this, &MainWindow::doCalibrate);
+    connect(calibrateSensorAction, &QAction::triggered, this, &MainWindow::calibrateSensor);
+    lutButton->setEnabled(true);
+    calibrateSensorAction->setEnabled(true);
+}
+
+void MainWindow::calibrateSensor()
+{
+    if (isMeasuring()) {
+        IMessageBox box(tr("Calibrate Sensor"), tr(kBusyText), tr(kTryLater));
+        box.exec();
+        return;
+    }
+    if (!measure->sensor()) {
+        IMessageBox box(tr("Calibrate Sensor"), tr("No sensor is connected."),
+                        tr("Connect a sensor first."));
+        box.exec();
+        return;
+    }
+    CalibrateDialog dialog(measure, nullptr);
+    dialog.exec();
+}
+
+void MainWindow::doCalibrate()
+{
+    // Connecting an instrument comes with the sensor commands; without one nothing starts.
+    if (!measure->sensor())
+        return;
+    if (refusedWhileMeasuring(tr("Measure")))
+        return;
+    if (isSimulatorSensor(measure->sensor())) {
+        IMessageBox box(tr("Calibrate"), tr("This is an simulator sensor. "),
+                        tr("To Select a physical sensor."));
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.exec();
+        return;
+    }
+    measure->setMode(MeasureCalibrate);
+    measure->sigAdapter()->startPattern();
+    ++runsStarted;
+    measureThread->startMeasure();
+}
+
+void MainWindow::showCalDiag()
+{
+    if (closing) {
+        // The window is going: the run must end without measuring.
+        CalibrateMonitor::rec709 = false;
+        CalibrateMonitor::dci = false;
+        CalibrateMonitor::rec2020 = false;
+        return;
+    }
+    const QString start = storedLutFolder();
+    QString folder;
+    {
+        QWidget styled;
+        styled.setStyleSheet(fileDialogStyle);
+        folder = QFileDialog::getExistingDirectory(
+            &styled, tr("Save Luts"), start,
+            QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    }
+    if (folder.isEmpty()) {
+        storeLutFolder(QString());
+        return;
+    }
+    storeLutFolder(folder);
+    CalDialog dialog(nullptr);
+    dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowStaysOnTopHint);
+    dialog.exec();
+}
+
+void MainWindow::showCalFinish()
+{
+    const QString folder = storedLutFolder();
+    if (folder.isEmpty())
+        return;
+    IMessageBox box(tr("Calibrate"), tr("Calibrate finished.                             "),
+                    tr("Export path: %1").arg(folder));
+    box.exec();
+}
