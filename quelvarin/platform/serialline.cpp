@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -119,6 +120,11 @@ struct SerialLine::Port
     bool failed = false;
     int generation = 0; // counts the opens
     QString error;
+    std::function<bool()> stopCheck;
+    int lateAnswerMs = kLateAnswerMs;
+    // An exchange failed: its answer may still come, until lateUntil.
+    bool answerOwed = false;
+    QDeadlineTimer lateUntil;
 
     QSerialPort& device()
     {
@@ -134,6 +140,14 @@ struct SerialLine::Port
     }
 
     bool usable() { return serial && serial->isOpen() && !failed; }
+
+    bool stopRequested() const { return stopCheck && stopCheck(); }
+
+    void owe()
+    {
+        answerOwed = true;
+        lateUntil = QDeadlineTimer(qMax(0, lateAnswerMs));
+    }
 
     // Marks the line failed when the device hung up, and closes it: a hung-up terminal keeps
     // waking the port's notifier. The close is queued, because this may run inside the port's own
@@ -154,23 +168,41 @@ struct SerialLine::Port
             Qt::QueuedConnection);
     }
 
-    // Reads until `max` bytes, the deadline, a failure, or (when `gapMs` >= 0 and something came)
-    // a pause longer than `gapMs`.
+    // Reads until `max` bytes, the deadline, a failure, a stop, or (when `gapMs` >= 0 and
+    // something came) a pause longer than `gapMs`. A read ended by a stop leaves its answer owed.
     QByteArray readUntil(int max, const QDeadlineTimer& deadline, int gapMs = -1)
     {
         QByteArray out;
         if (max <= 0 || !usable())
             return out;
+        QElapsedTimer sinceByte;
+        sinceByte.start();
         int idle = 0;
         for (;;) {
-            out += serial->read(max - out.size());
+            const QByteArray got = serial->read(max - out.size());
+            if (!got.isEmpty()) {
+                out += got;
+                sinceByte.restart();
+            }
             if (out.size() >= max || failed)
                 break;
+            if (stopRequested()) {
+                owe();
+                break;
+            }
             qint64 remaining = deadline.remainingTime();
             if (remaining <= 0)
                 break;
-            if (gapMs >= 0 && !out.isEmpty())
-                remaining = qMin<qint64>(remaining, gapMs);
+            if (gapMs >= 0 && !out.isEmpty()) {
+                const qint64 gapLeft = gapMs - sinceByte.elapsed();
+                if (gapLeft <= 0)
+                    break; // the reply paused: it is complete as it stands
+                remaining = qMin(remaining, gapLeft);
+            }
+            if (stopCheck)
+                remaining = qMin<qint64>(remaining, kStopPollMs);
+            QElapsedTimer waited;
+            waited.start();
             if (serial->waitForReadyRead(int(remaining))) {
                 idle = 0;
                 continue;
@@ -182,13 +214,63 @@ struct SerialLine::Port
                 break;
             if (serial->bytesAvailable() > 0)
                 continue;
-            if (gapMs >= 0 && !out.isEmpty())
-                break; // the reply paused: it is complete as it stands
-            if (++idle > kMaxIdleWakeups)
+            // A wait that comes back well before its time with nothing would make the loop spin.
+            if (waited.elapsed() < remaining / 2 && ++idle > kMaxIdleWakeups)
                 break;
         }
         return out;
     }
+
+    // What arrived unread goes, and after a failed exchange so does its answer, waited for until
+    // lateUntil; an answer that has begun is read to its end (a pause of kLateAnswerGapMs).
+    void discardStale(const QString& portName)
+    {
+        if (!usable())
+            return;
+        int discarded = 0;
+        if (answerOwed) {
+            answerOwed = false;
+            QByteArray got = readUntil(1, lateUntil);
+            if (!got.isEmpty()) {
+                const QDeadlineTimer drainBound(kLateAnswerDrainMs);
+                for (;;) {
+                    discarded += got.size();
+                    got = readUntil(kDrainChunk, drainBound, kLateAnswerGapMs);
+                    if (got.size() < kDrainChunk)
+                        break;
+                }
+                discarded += got.size();
+            }
+        }
+        serial->waitForReadyRead(0); // takes in what the device holds
+        serial->clear(QSerialPort::Input);
+        discarded += int(qMin<qint64>(serial->readAll().size(), kDrainChunk));
+        if (discarded > 0)
+            qCDebug(platformLog).noquote() << "serial port" << portName << "discarded" << discarded
+                                           << "bytes of an earlier answer before a command";
+    }
+
+    qint64 writeAll(const QByteArray& bytes)
+    {
+        if (!usable())
+            return -1;
+        if (serial->write(bytes) < 0) {
+            checkHangUp();
+            return -1;
+        }
+        QDeadlineTimer deadline(kWriteTimeoutMs);
+        while (serial->bytesToWrite() > 0 && !failed) {
+            const qint64 remaining = deadline.remainingTime();
+            if (remaining <= 0 || !serial->waitForBytesWritten(int(remaining)))
+                break;
+        }
+        return failed ? -1 : bytes.size() - serial->bytesToWrite();
+    }
+
+    // Bytes read off at a time while discarding, and the longest a late answer that has begun is
+    // read off before the command goes out all the same (a chattering line must not hold it).
+    static constexpr int kDrainChunk = 1 << 16;
+    static constexpr int kLateAnswerDrainMs = 2000;
 };
 
 // One call handed to the line's thread. Shared between the caller and the line, so a call given up
@@ -310,6 +392,7 @@ bool SerialLine::open()
             s.close();
         ++p.generation;
         p.failed = false;
+        p.answerOwed = false;
         p.error.clear();
         if (path.isEmpty()) {
             p.error = noDeviceReason(name);
@@ -332,6 +415,9 @@ bool SerialLine::open()
                                    << s.errorString();
             s.clearError();
         }
+        // Whatever the device held from before (an instrument that talked to an earlier program)
+        // answers nothing of ours.
+        s.clear(QSerialPort::Input);
         return true;
     });
     if (ok)
@@ -356,6 +442,7 @@ void SerialLine::close()
         if (p.serial && p.serial->isOpen())
             p.serial->close();
         p.failed = false;
+        p.answerOwed = false;
     });
 }
 
@@ -426,21 +513,39 @@ SerialConfig SerialLine::config() const
 
 qint64 SerialLine::write(const QByteArray& bytes)
 {
-    return call<qint64>(boundAfter(kWriteTimeoutMs), -1, [bytes](Port& p) -> qint64 {
+    return call<qint64>(boundAfter(kWriteTimeoutMs), -1, [bytes](Port& p) { return p.writeAll(bytes); });
+}
+
+qint64 SerialLine::sendCommand(const QByteArray& bytes)
+{
+    // The bound covers the longest late-answer wait as well as the write.
+    const int boundMs = kWriteTimeoutMs + qMax(0, lateAnswerWindow()) + Port::kLateAnswerDrainMs;
+    return call<qint64>(boundAfter(boundMs), -1, [bytes, name = portName()](Port& p) -> qint64 {
         if (!p.usable())
             return -1;
-        if (p.serial->write(bytes) < 0) {
-            p.checkHangUp();
-            return -1;
-        }
-        QDeadlineTimer deadline(kWriteTimeoutMs);
-        while (p.serial->bytesToWrite() > 0 && !p.failed) {
-            const qint64 remaining = deadline.remainingTime();
-            if (remaining <= 0 || !p.serial->waitForBytesWritten(int(remaining)))
-                break;
-        }
-        return p.failed ? -1 : bytes.size() - p.serial->bytesToWrite();
+        p.discardStale(name);
+        return p.writeAll(bytes);
     });
+}
+
+void SerialLine::replyFailed()
+{
+    runOnLine(boundAfter(kControlTimeoutMs), [](Port& p) { p.owe(); });
+}
+
+void SerialLine::setLateAnswerWindow(int ms)
+{
+    runOnLine(boundAfter(kControlTimeoutMs), [ms](Port& p) { p.lateAnswerMs = qMax(0, ms); });
+}
+
+int SerialLine::lateAnswerWindow() const
+{
+    return call<int>(boundAfter(kControlTimeoutMs), kLateAnswerMs, [](Port& p) { return p.lateAnswerMs; });
+}
+
+void SerialLine::setStopCheck(std::function<bool()> check)
+{
+    runOnLine(boundAfter(kControlTimeoutMs), [check = std::move(check)](Port& p) { p.stopCheck = check; });
 }
 
 QByteArray SerialLine::read(int max)

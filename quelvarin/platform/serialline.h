@@ -25,6 +25,18 @@
 // is given up (it answers like a closed line: nothing read, -1 written, false) and no longer runs
 // unless it has already begun.
 //
+// An answer belongs to the command that asked for it. sendCommand() discards what waits unread
+// before it writes, so a reply that came after its exchange gave up, or the surplus of a longer
+// one, never answers a later command. When an exchange failed (its driver calls replyFailed(), and
+// a read ended by the stop check counts as one), its answer may still be on its way: the next
+// sendCommand() first gives it until lateAnswerWindow() ms after the failure to arrive, discarding
+// what comes, so it lands before the next command rather than after it. Only an answer later than
+// that, arriving after the next command was sent, cannot be told from the next command's own.
+// Nothing is waited for when nothing failed. open() starts from an empty queue.
+//
+// A stop check (setStopCheck) ends a read or the wait for a late answer within kStopPollMs once
+// it answers true: whoever waits for an instrument gives up when the operator stops.
+//
 // Modem-line calls (DTR, RTS) are best effort: pseudo-terminals and some adapters refuse them.
 
 #include "platform/eventwait.h"
@@ -108,6 +120,21 @@ public:
     // Writes all bytes and waits (bounded by the write time-out) until they have left. Returns the
     // number of bytes written, -1 when the port is closed or failed.
     qint64 write(const QByteArray& bytes);
+    // Writes a command that expects an answer, as write() does, after discarding what waits unread
+    // and, after a failed exchange, an answer still on its way (see the header comment).
+    qint64 sendCommand(const QByteArray& bytes);
+    // The reply of the exchange under way failed (it did not come, came short or too long, or was
+    // refused): what is left of it may still arrive. The next sendCommand() waits for it until
+    // lateAnswerWindow() ms from now and discards it.
+    void replyFailed();
+    // How long after a failed exchange its answer is waited for before the next command; 0 waits
+    // for none (what arrived is still discarded). kLateAnswerMs unless a driver sets it.
+    void setLateAnswerWindow(int ms);
+    int lateAnswerWindow() const;
+    // Asked (on the line's thread, from any call) while a read or a late-answer wait is under way:
+    // true ends it within kStopPollMs, with what came so far. Empty: nothing stops a wait but its
+    // time-out. The check must stay callable for the line's life.
+    void setStopCheck(std::function<bool()> check);
 
     // Total time-out reads: return once `max` bytes arrived or the time-out since the call ran out
     // (what came by then, possibly nothing). read(max) uses the configured time-out. A failure of
@@ -146,6 +173,14 @@ public:
     static constexpr int kControlTimeoutMs = 3000;
     // Added to every call's bound: room for a call of another thread that holds the line first.
     static constexpr int kQueueMarginMs = 1000;
+    // A reply that missed its wait is usually late by a fraction of a second (the instrument took
+    // longer than its integration time); a second catches it without slowing the retries of a
+    // failed reading much.
+    static constexpr int kLateAnswerMs = 1000;
+    // A late answer that has begun is over once the line stays quiet this long.
+    static constexpr int kLateAnswerGapMs = 100;
+    // How often a read asks the stop check.
+    static constexpr int kStopPollMs = 50;
 
 private:
     struct Port;

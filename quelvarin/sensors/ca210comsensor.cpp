@@ -105,3 +105,9 @@ bool CA210SensorCOM::instrumentLost() const
 {
     return port->failed();
 }
+
+void CA210SensorCOM::setStopCheck(std::function<bool()> check)
+{
+    port->setStopCheck(check);
+    CSensor::setStopCheck(std::move(check));
+}

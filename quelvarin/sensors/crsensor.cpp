@@ -254,6 +254,12 @@ bool CRXXXCensor::instrumentLost() const
     return port->failed();
 }
 
+void CRXXXCensor::setStopCheck(std::function<bool()> check)
+{
+    port->setStopCheck(check);
+    CSensor::setStopCheck(std::move(check));
+}
+
 void CRXXXCensor::readSpectrum()
 {
     const QByteArray command("RM Spectrum\r");

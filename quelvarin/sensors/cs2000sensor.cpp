@@ -137,3 +137,9 @@ bool CS2000Sensor::instrumentLost() const
 {
     return port->failed();
 }
+
+void CS2000Sensor::setStopCheck(std::function<bool()> check)
+{
+    port->setStopCheck(check);
+    CSensor::setStopCheck(std::move(check));
+}

@@ -88,6 +88,12 @@ bool K10Sensor::instrumentLost() const
     return port->failed();
 }
 
+void K10Sensor::setStopCheck(std::function<bool()> check)
+{
+    port->setStopCheck(check);
+    CSensor::setStopCheck(std::move(check));
+}
+
 CColor K10Sensor::singleMeasure()
 {
     const platform::SerialExchange exchange(*port);

@@ -38,6 +38,8 @@ public:
     CColor GetColor() override;
     // The serial line failed under the driver: the instrument hung up or its adapter vanished.
     bool instrumentLost() const override;
+    // Hands the check to the serial line as well, so that a stop ends a read under way.
+    void setStopCheck(std::function<bool()> check) override;
 
     // One measurement exchange: the raw X, Y, Z, or the null colour.
     CColor singleMeasure();

@@ -162,3 +162,9 @@ bool PR6xxSensor::instrumentLost() const
 {
     return port->failed();
 }
+
+void PR6xxSensor::setStopCheck(std::function<bool()> check)
+{
+    port->setStopCheck(check);
+    CSensor::setStopCheck(std::move(check));
+}

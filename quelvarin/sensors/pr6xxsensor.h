@@ -39,6 +39,8 @@ public:
     CColor GetColor() override;
     // The serial line failed under the driver: the instrument hung up or its adapter vanished.
     bool instrumentLost() const override;
+    // Hands the check to the serial line as well, so that a stop ends a read under way.
+    void setStopCheck(std::function<bool()> check) override;
 
     // One exchange: flush, send, read until the reply size, an early CR LF end, or the deadline;
     // the handler judges what arrived.

@@ -63,6 +63,11 @@ bool CSensor::instrumentLost() const
     return false;
 }
 
+void CSensor::setStopCheck(std::function<bool()> check)
+{
+    m_stopCheck = std::move(check);
+}
+
 CColor CSensor::correctColor(const CColor& raw)
 {
     emit rawColorChanged(CColor(raw));

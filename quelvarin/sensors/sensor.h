@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Capability bits of a driver (CSensor::caps).
 struct SensorCaps
 {
@@ -82,6 +84,14 @@ public:
     // that cannot tell a lost instrument from a failed reading never reports one.
     virtual bool instrumentLost() const;
 
+    // The engine's stop check: true once the operator has asked the run under way to stop (Stop,
+    // Esc, closing the window). A driver's waits for its instrument ask it and give up within
+    // about a second, failing the reading; a driver on a serial line hands it to its line. The
+    // engine sets it when it takes the driver, before any other call; until then nothing stops.
+    // The check is asked on any thread and must stay callable for the driver's life.
+    virtual void setStopCheck(std::function<bool()> check);
+    bool stopRequested() const { return m_stopCheck && m_stopCheck(); }
+
     // The last step of every GetColor: emits rawColorChanged(raw), then returns correction x raw
     // (X, Y, Z) with zero stimulus levels. The null colour is emitted and returned unchanged, so
     // a failed reading never turns into a plausible colour.
@@ -108,4 +118,7 @@ public:
 signals:
     // The uncorrected colour of each measurement (with the stimulus levels it carries).
     void rawColorChanged(CColor raw);
+
+private:
+    std::function<bool()> m_stopCheck;
 };

@@ -13,6 +13,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 Q_DECLARE_METATYPE(SerialEmulator::Reply)
 
@@ -42,6 +44,14 @@ private slots:
     void replyReadJoinsFragmentsAndStopsAtAPause_data();
     void replyReadJoinsFragmentsAndStopsAtAPause();
     void flushDiscardsWhatArrived();
+    void commandDiscardsEarlierAnswers_data();
+    void commandDiscardsEarlierAnswers();
+    void answerLateAfterAFailureIsDiscarded_data();
+    void answerLateAfterAFailureIsDiscarded();
+    void nothingIsWaitedForWhenNothingFailed();
+    void openStartsFromAnEmptyQueue();
+    void stopCheckEndsAWait_data();
+    void stopCheckEndsAWait();
     void unpluggedDeviceIsReportedAtOnce();
     void closedPeerIsToldFromASilentOne_data();
     void closedPeerIsToldFromASilentOne();
@@ -283,6 +293,152 @@ void TestSerialLine::flushDiscardsWhatArrived()
     QVERIFY(line.read(32, 100).isEmpty());
     emu.send("fresh");
     QCOMPARE(line.read(5, 2000), QByteArray("fresh"));
+}
+
+void TestSerialLine::commandDiscardsEarlierAnswers_data()
+{
+    QTest::addColumn<QByteArray>("unasked"); // arrives before the second command, unread
+    QTest::addColumn<SerialEmulator::Reply>("firstReply");
+
+    QTest::newRow("a reply nobody waited for")
+        << QByteArray("OLD001") << SerialEmulator::Reply("ABCDEF");
+    QTest::newRow("the surplus of a longer reply") << QByteArray() << SerialEmulator::Reply("ABCDEFGH");
+}
+
+// Two exchanges in a row: whatever the first left on the line must not open the second's reply.
+void TestSerialLine::commandDiscardsEarlierAnswers()
+{
+    QFETCH(QByteArray, unasked);
+    QFETCH(SerialEmulator::Reply, firstReply);
+    SerialEmulator emu;
+    emu.bindTo(2);
+    emu.once("Q\r", firstReply);
+    emu.on("Q\r", SerialEmulator::Reply("123456"));
+    SerialLine line;
+    line.setPortName("COM2");
+    QVERIFY(line.open());
+
+    QCOMPARE(line.sendCommand("Q\r"), qint64(2));
+    QCOMPARE(line.read(6, 2000), QByteArray("ABCDEF"));
+    if (!unasked.isEmpty())
+        emu.send(unasked);
+    QTRY_VERIFY(emu.logText().contains(unasked.isEmpty() ? QByteArray("GH") : unasked));
+    QTest::qWait(50);
+    QCOMPARE(line.sendCommand("Q\r"), qint64(2));
+    QCOMPARE(line.read(6, 2000), QByteArray("123456"));
+}
+
+void TestSerialLine::answerLateAfterAFailureIsDiscarded_data()
+{
+    QTest::addColumn<SerialEmulator::Reply>("lateReply");
+    QTest::addColumn<int>("readMax");
+
+    QTest::newRow("the whole answer after the wait")
+        << SerialEmulator::Reply("LATE01").after(kTimeoutMs + 200) << 6;
+    QTest::newRow("the tail of an answer cut by the wait")
+        << SerialEmulator::Reply("LATE01").split(2, kTimeoutMs + 200) << 6;
+    QTest::newRow("a long answer still coming when the next command is due")
+        << SerialEmulator::Reply(QByteArray(600, 'L')).after(kTimeoutMs + 100).split(300, 30) << 600;
+}
+
+// The first exchange gives up before its answer is through; the driver says so and asks again at
+// once. The late answer lands before the second command goes out, not after it.
+void TestSerialLine::answerLateAfterAFailureIsDiscarded()
+{
+    QFETCH(SerialEmulator::Reply, lateReply);
+    QFETCH(int, readMax);
+    SerialEmulator emu;
+    emu.bindTo(2);
+    emu.once("Q\r", lateReply);
+    emu.on("Q\r", SerialEmulator::Reply(QByteArray("GOOD02")));
+    SerialLine line;
+    line.setPortName("COM2");
+    line.setLateAnswerWindow(2000);
+    QVERIFY(line.open());
+
+    QCOMPARE(line.sendCommand("Q\r"), qint64(2));
+    QVERIFY(line.read(readMax, kTimeoutMs).size() < readMax);
+    line.replyFailed();
+    QCOMPARE(line.sendCommand("Q\r"), qint64(2));
+    QVERIFY2(line.read(6, 2000) == "GOOD02", qPrintable(emu.logText()));
+    QCOMPARE(line.read(1, 200), QByteArray());
+}
+
+void TestSerialLine::nothingIsWaitedForWhenNothingFailed()
+{
+    SerialEmulator emu;
+    emu.bindTo(2);
+    emu.on("Q\r", SerialEmulator::Reply("ABCDEF"));
+    SerialLine line;
+    line.setPortName("COM2");
+    line.setLateAnswerWindow(5000);
+    QVERIFY(line.open());
+    for (int i = 0; i < 2; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(line.sendCommand("Q\r"), qint64(2));
+        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(line.read(6, 2000), QByteArray("ABCDEF"));
+    }
+}
+
+void TestSerialLine::openStartsFromAnEmptyQueue()
+{
+    SerialEmulator emu;
+    emu.bindTo(2);
+    emu.on("Q\r", SerialEmulator::Reply("NEW"));
+    emu.send("talk of an earlier session");
+    QTRY_VERIFY(emu.logText().contains("earlier"));
+    QTest::qWait(50);
+    SerialLine line;
+    line.setPortName("COM2");
+    QVERIFY(line.open());
+    QCOMPARE(line.write("Q\r"), qint64(2));
+    QCOMPARE(line.read(3, 2000), QByteArray("NEW"));
+}
+
+void TestSerialLine::stopCheckEndsAWait_data()
+{
+    QTest::addColumn<bool>("replyRead"); // readReply() rather than read()
+    QTest::newRow("read") << false;
+    QTest::newRow("reply read") << true;
+}
+
+// A silent instrument and a long time-out: the stop ends the wait within a poll, and the answer,
+// should it come after all, does not answer the next command.
+void TestSerialLine::stopCheckEndsAWait()
+{
+    QFETCH(bool, replyRead);
+    SerialEmulator emu;
+    emu.bindTo(2);
+    emu.once("Q\r", SerialEmulator::Reply("LATE01").after(600));
+    emu.on("Q\r", SerialEmulator::Reply("GOOD02"));
+    SerialLine line;
+    line.setPortName("COM2");
+    std::atomic<bool> stop{false};
+    line.setStopCheck([&stop] { return stop.load(); });
+    QVERIFY(line.open());
+
+    QCOMPARE(line.sendCommand("Q\r"), qint64(2));
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop.store(true);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray got = replyRead ? line.readReply(6, 60000, 1000, 60000) : line.read(6, 60000);
+    const qint64 took = clock.elapsed();
+    stopper.join();
+    QVERIFY(got.isEmpty());
+    QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+
+    // Stopped reads return at once; the next exchange, once the stop is over, gets its own answer.
+    clock.restart();
+    QVERIFY(line.read(6, 60000).isEmpty());
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    stop.store(false);
+    QCOMPARE(line.sendCommand("Q\r"), qint64(2));
+    QVERIFY2(line.read(6, 2000) == "GOOD02", qPrintable(emu.logText()));
 }
 
 void TestSerialLine::unpluggedDeviceIsReportedAtOnce()
