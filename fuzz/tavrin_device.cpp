@@ -80,6 +80,11 @@ public:
             *queueStatus = 2;  // bytes waiting
         return status;
     }
+    uint32_t bridgeFlushBuffers(void* handle, uint8_t, uint8_t) override
+    {
+        uint32_t ignored = 0;
+        return bridgeCall(handle, nullptr, 0, &ignored);
+    }
 
     bool scanOpen(uint32_t number, void** file) override
     {

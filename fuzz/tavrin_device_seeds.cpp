@@ -42,6 +42,14 @@ public:
         record(r, *moved, nullptr);
         return r;
     }
+    tavrin::ScanResult scanReadLeftover(void* file, void* buffer, uint32_t length, uint32_t* moved,
+                                        uint32_t timeoutMs) override
+    {
+        const tavrin::ScanResult r =
+            SpectrometerEmulator::scanReadLeftover(file, buffer, length, moved, timeoutMs);
+        record(r, *moved, static_cast<const uint8_t*>(buffer));
+        return r;
+    }
 
     uint32_t bridgeRead(void* handle, void* buffer, uint32_t length, uint32_t* returned) override
     {
@@ -59,6 +67,12 @@ public:
     {
         const uint32_t status = SpectrometerEmulator::bridgeCheckRxQueue(handle, bytesInQueue, queueStatus);
         recordBridge(status, *bytesInQueue, nullptr);
+        return status;
+    }
+    uint32_t bridgeFlushBuffers(void* handle, uint8_t flushTransmit, uint8_t flushReceive) override
+    {
+        const uint32_t status = SpectrometerEmulator::bridgeFlushBuffers(handle, flushTransmit, flushReceive);
+        recordBridge(status, 0, nullptr);
         return status;
     }
 

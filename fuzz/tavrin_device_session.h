@@ -6,7 +6,8 @@
 // Input: one options byte, then one chunk per transfer, in the order the session makes them. The
 // chunk's first byte modulo 3 chooses what it is.
 //
-// Kind 1 (scan device files): a chunk per read and per write.
+// Kind 1 (scan device files): a chunk per read and per write; the reads include those of what was
+// left over, which the library makes before each command with an answer (and at open and close).
 //   3k          n (u16, little-endian), then for a read n data bytes (fewer when the input ends):
 //               the transfer completes claiming n bytes moved; a read gets the first n bytes
 //               that fit. n = 0 is an empty completion, n below the length asked a short one,
@@ -15,11 +16,11 @@
 //   3k + 2      the transfer fails
 // Once the input is used up every transfer times out.
 //
-// Kind 0 (USB bridge): a chunk per write, per look at the receive queue and per read; counting,
-// opening and closing always succeed with the one device.
+// Kind 0 (USB bridge): a chunk per write, per flush of the receive queue, per look at the receive
+// queue and per read; counting, opening and closing always succeed with the one device.
 //   3k          n (u16, little-endian), then for a read n data bytes as above: the call succeeds;
 //               a queue look finds n bytes waiting, a write claims n bytes sent, a read n bytes
-//               returned. Queue looks and writes carry no data bytes.
+//               returned. Queue looks, flushes and writes carry no data bytes.
 //   3k + 1/2    the call answers that byte as its bridge status
 // Once the input is used up every call answers status 4 (I/O failed, as a device pulled out).
 //

@@ -68,6 +68,12 @@ ERRORCODE TVI_SpectrometerDataAcquire(void* handle, uint32_t integrationTime, ui
         return EC_InvalidArgument;
     uint32_t taken = 0;
     while (taken < frames) {
+        // Each exposure's frame is read from a receive path with nothing of an earlier one on it.
+        if (d->transport->beginExchange) {
+            if (ERRORCODE rc = d->transport->beginExchange(d->transportHandle, uint32_t(frameBytes),
+                                                           integrationTime / 1000))
+                return rc;
+        }
         if (ERRORCODE rc = d->transport->write(d->transportHandle, start->txBuffer, start->txLength, 0))
             return rc;
         platform()->sleepMs(integrationTime / 1000);

@@ -45,6 +45,8 @@ bool BridgeLibrary::bind()
         if (!missing) {
             // Older builds lack it; the open tells that once.
             resolveRuntimeEntry(library, "SI_SetTimeouts", e.setTimeouts);
+            // Without it the receive queue is emptied by reading: nothing to tell.
+            resolveRuntimeEntry(library, "SI_FlushBuffers", e.flushBuffers);
             m_library = library;
             m_entries = e;
             return true;
@@ -151,6 +153,15 @@ uint32_t BridgeLibrary::checkRxQueue(void* handle, uint32_t* bytesInQueue, uint3
     const Entries* e = entries(false);
     return e ? uint32_t(e->checkRxQueue(handle, bytesInQueue, queueStatus))
              : uint32_t(BridgeDeviceNotFound);
+}
+
+uint32_t BridgeLibrary::flushBuffers(void* handle, uint8_t flushTransmit, uint8_t flushReceive)
+{
+    const Entries* e = entries(false);
+    if (!e)
+        return BridgeDeviceNotFound;
+    return e->flushBuffers ? uint32_t(e->flushBuffers(handle, flushTransmit, flushReceive))
+                           : uint32_t(BridgeFunctionNotSupported);
 }
 
 } // namespace tavrin

@@ -9,10 +9,13 @@
 //   SI_Write(handle, buffer, u32 length, u32* written, overlapped = null)
 //   SI_CheckRXQueue(handle, u32* bytes in queue, u32* queue status)
 //   SI_SetTimeouts(u32 read ms, u32 write ms)             the library's waits, for every handle
+//   SI_FlushBuffers(handle, u8 flush transmit, u8 flush receive)   empty the handle's buffers
 //
 // each answering the bridge's status (0 success). The library is looked for at the first count
 // or open and again at each later one until it is found; without it (or without one of the first
-// six functions) no device is reported and the reason is logged once.
+// six functions) no device is reported and the reason is logged once. A library without
+// SI_FlushBuffers is used all the same, silently: its receive queue is emptied by reading off what
+// it holds (flushBuffers answers BridgeFunctionNotSupported).
 //
 // Left to itself the maker's library may wait without end for a read or a write, so each open
 // first bounds both waits to one transfer's time-out (the per-request wait of kind 1, or the
@@ -44,6 +47,7 @@ public:
     uint32_t read(void* handle, void* buffer, uint32_t length, uint32_t* returned);
     uint32_t write(void* handle, const void* buffer, uint32_t length, uint32_t* written);
     uint32_t checkRxQueue(void* handle, uint32_t* bytesInQueue, uint32_t* queueStatus);
+    uint32_t flushBuffers(void* handle, uint8_t flushTransmit, uint8_t flushReceive);
 
 private:
     struct Entries {
@@ -56,6 +60,7 @@ private:
                      void* overlapped) = nullptr;
         int (*checkRxQueue)(void* handle, uint32_t* bytesInQueue, uint32_t* queueStatus) = nullptr;
         int (*setTimeouts)(uint32_t readMs, uint32_t writeMs) = nullptr;  // may be missing
+        int (*flushBuffers)(void* handle, uint8_t flushTransmit, uint8_t flushReceive) = nullptr;  // may be missing
     };
 
     // The bound entries, binding the library first when `bindNow`; null while it is missing.

@@ -392,6 +392,12 @@ ERRORCODE executeCommand(CommandRecord* record, void* handle, const Transport* t
         if (rc != EC_Success)
             return rc;
     }
+    // A command with an answer starts from a receive path with nothing of an earlier one on it.
+    if (record->rxLength > 0 && transport->beginExchange) {
+        const ERRORCODE rc = transport->beginExchange(handle, record->rxLength, record->delayMs);
+        if (rc != EC_Success)
+            return rc;
+    }
     if (record->txLength > 0) {
         const ERRORCODE rc = transport->write(handle, record->txBuffer, record->txLength, 0);
         if (rc != EC_Success)

@@ -34,6 +34,10 @@ public:
     {
         return m_bridge.checkRxQueue(handle, bytes, status);
     }
+    uint32_t bridgeFlushBuffers(void* handle, uint8_t flushTransmit, uint8_t flushReceive) override
+    {
+        return m_bridge.flushBuffers(handle, flushTransmit, flushReceive);
+    }
 
     bool scanOpen(uint32_t number, void** file) override { return m_scan.open(number, file); }
     bool scanClaim(void* file) override { return m_scan.claim(file); }
@@ -52,6 +56,11 @@ public:
                          uint32_t timeoutMs) override
     {
         return m_scan.write(file, buffer, length, moved, timeoutMs);
+    }
+    ScanResult scanReadLeftover(void* file, void* buffer, uint32_t length, uint32_t* moved,
+                                uint32_t timeoutMs) override
+    {
+        return m_scan.readLeftover(file, buffer, length, moved, timeoutMs);
     }
 
     void sleepMs(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

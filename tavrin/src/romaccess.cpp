@@ -40,6 +40,18 @@ ERRORCODE request(SpectrometerDevice* d, CommandRecord* r, uint32_t length, uint
     return executeCommand(r, d->transportHandle, d->transport);
 }
 
+// A read request whose data is read after the pause: the data is the request's answer, which
+// comes after the request's delay and the pause.
+ERRORCODE readRequest(SpectrometerDevice* d, CommandRecord* r, uint32_t length, uint32_t address)
+{
+    if (d->transport->beginExchange) {
+        if (ERRORCODE rc = d->transport->beginExchange(d->transportHandle, length,
+                                                       r->delayMs + kReadRequestPauseMs))
+            return rc;
+    }
+    return request(d, r, length, address);
+}
+
 } // namespace
 
 extern "C" {
@@ -59,7 +71,7 @@ ERRORCODE TVI_SpectrometerReadRom(void* handle, uint32_t address, uint32_t lengt
     auto* at = static_cast<uint8_t*>(buffer);
     while (length > 0) {
         const uint32_t chunk = length < d->transport->romReadChunk ? length : d->transport->romReadChunk;
-        if (ERRORCODE rc = request(d, r, chunk, address))
+        if (ERRORCODE rc = readRequest(d, r, chunk, address))
             return rc;
         platform()->sleepMs(kReadRequestPauseMs);
         if (ERRORCODE rc = d->transport->read(d->transportHandle, at, chunk, kSpectrometerRomReadRetries))
@@ -129,7 +141,7 @@ ERRORCODE TVI_SpectromoduleReadRom(void* handle, uint32_t offset, uint32_t lengt
     auto* at = static_cast<uint8_t*>(buffer);
     while (length > 0) {
         const uint32_t chunk = length < d->transport->romReadChunk ? length : d->transport->romReadChunk;
-        if (ERRORCODE rc = request(d, r, chunk, offset))
+        if (ERRORCODE rc = readRequest(d, r, chunk, offset))
             return rc;
         platform()->sleepMs(kReadRequestPauseMs);
         if (ERRORCODE rc = d->transport->read(d->transportHandle, at, chunk, 0))

@@ -343,7 +343,8 @@ ScanResult UsbScanFiles::descriptor(void* file, UsbDeviceDescriptor* descriptor,
 }
 
 ScanResult UsbScanFiles::transfer(File* f, unsigned char endpoint, unsigned char* buffer,
-                                  uint32_t length, uint32_t* moved, uint32_t timeoutMs)
+                                  uint32_t length, uint32_t* moved, uint32_t timeoutMs,
+                                  bool tellTimeOut)
 {
     *moved = 0;
     // An unclaimed file moves nothing: the kernel would claim the interface on its own.
@@ -358,6 +359,14 @@ ScanResult UsbScanFiles::transfer(File* f, unsigned char endpoint, unsigned char
         warnTransfer(f, endpoint, rc);
         return ScanResult::Failed;
     }
+    // A request that timed out part-way has not finished: the bytes it moved are told, but they
+    // are no completion (the rest may come later, and must not be taken for what follows them).
+    if (rc == LIBUSB_ERROR_TIMEOUT) {
+        *moved = uint32_t(std::max(done, 0));
+        if (tellTimeOut)
+            warnTransfer(f, endpoint, rc);
+        return ScanResult::TimedOut;
+    }
     if (done > 0) {
         *moved = uint32_t(done);
         return ScanResult::Completed;
@@ -367,8 +376,6 @@ ScanResult UsbScanFiles::transfer(File* f, unsigned char endpoint, unsigned char
     switch (rc) {
     case 0:
         return ScanResult::Completed;
-    case LIBUSB_ERROR_TIMEOUT:
-        return ScanResult::TimedOut;
     case LIBUSB_ERROR_NO_DEVICE:
         return ScanResult::Gone;
     case LIBUSB_ERROR_PIPE:
@@ -398,7 +405,15 @@ ScanResult UsbScanFiles::read(void* file, void* buffer, uint32_t length, uint32_
 {
     auto* f = static_cast<File*>(file);
     return transfer(f, f ? f->in : 0, static_cast<unsigned char*>(buffer), length, moved,
-                    timeoutMs);
+                    timeoutMs, true);
+}
+
+ScanResult UsbScanFiles::readLeftover(void* file, void* buffer, uint32_t length, uint32_t* moved,
+                                      uint32_t timeoutMs)
+{
+    auto* f = static_cast<File*>(file);
+    return transfer(f, f ? f->in : 0, static_cast<unsigned char*>(buffer), length, moved,
+                    timeoutMs, false);
 }
 
 ScanResult UsbScanFiles::write(void* file, const void* buffer, uint32_t length, uint32_t* moved,
@@ -408,7 +423,7 @@ ScanResult UsbScanFiles::write(void* file, const void* buffer, uint32_t length, 
     // libusb's prototype takes a plain pointer for both directions; an OUT transfer only reads it.
     return transfer(f, f ? f->out : 0,
                     const_cast<unsigned char*>(static_cast<const unsigned char*>(buffer)), length,
-                    moved, timeoutMs);
+                    moved, timeoutMs, true);
 }
 
 } // namespace tavrin

@@ -14,9 +14,12 @@
 //
 // A transfer is one libusb bulk transfer on the interface's endpoint, waited for as long as the
 // caller asks, or at most `longestWaitMs` when that is set (tests shorten the wait). libusb
-// cancels a transfer that timed out before it answers, so no byte lands in the buffer later.
-// Bytes that moved before a time-out or an error are reported as a shorter completion: the
-// caller continues from there instead of losing them. A device pulled out answers Gone.
+// cancels a transfer that timed out before it answers, so no byte lands in the buffer later. A
+// transfer that timed out part-way answers TimedOut with the bytes it moved: it did not finish,
+// and its bytes are not to be joined to what a later transfer brings. Bytes that moved before an
+// error are reported as a shorter completion: the caller continues from there instead of losing
+// them. A device pulled out answers Gone. A read of what was left over is the same transfer,
+// except that its time-out (the outcome expected: nothing was left) is not told.
 //
 // Whether a file's device is still attached is asked of the kernel through the device file, which
 // answers "no device" once the device has been pulled out; nothing goes over the bus, so a device
@@ -59,6 +62,8 @@ public:
     bool attached(void* file);
     ScanResult descriptor(void* file, UsbDeviceDescriptor* descriptor, uint32_t timeoutMs);
     ScanResult read(void* file, void* buffer, uint32_t length, uint32_t* moved, uint32_t timeoutMs);
+    ScanResult readLeftover(void* file, void* buffer, uint32_t length, uint32_t* moved,
+                            uint32_t timeoutMs);
     ScanResult write(void* file, const void* buffer, uint32_t length, uint32_t* moved,
                      uint32_t timeoutMs);
 
@@ -83,8 +88,9 @@ private:
     // Tells a failed transfer on `endpoint` once per device and libusb error.
     void warnTransfer(const File* f, unsigned char endpoint, int rc);
     unsigned waitFor(uint32_t timeoutMs) const;
+    // `tellTimeOut`: a time-out is told like any failure (not for the reads of what was left).
     ScanResult transfer(File* f, unsigned char endpoint, unsigned char* buffer, uint32_t length,
-                        uint32_t* moved, uint32_t timeoutMs);
+                        uint32_t* moved, uint32_t timeoutMs, bool tellTimeOut);
     void warnOnce(Warning which, const std::string& text);
 
     const uint32_t m_longestWaitMs;

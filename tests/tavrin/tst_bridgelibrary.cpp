@@ -3,8 +3,9 @@
 // counts, opens, reads and closes the bridge devices through it by the functions' names. Without
 // the library, or with one that lacks a function, no device is found and the reason is told once.
 // Each open bounds the library's read and write waits; a library that cannot do that still
-// serves its devices, and that is told once. Handles left open are closed before the library is
-// unloaded. The provider the library starts with binds it too.
+// serves its devices, and that is told once. The receive queue is emptied before each command
+// with the library's flush, or read off where it has none. Handles left open are closed before
+// the library is unloaded. The provider the library starts with binds it too.
 #include "fakeplatform.h"
 #include "fakevendorlibrary.h"
 #include "opendevice.h"
@@ -21,6 +22,8 @@
 #include <string>
 
 using namespace tavrinemu;
+
+Q_DECLARE_METATYPE(tavrinemu::FaultRule)
 
 namespace {
 
@@ -172,6 +175,76 @@ private slots:
         const QStringList lines = err.lines();
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines[0].startsWith("tavrin: warning: USB bridge library libSiUSBXp.so: " + reason), qPrintable(lines[0]));
+        QCOMPARE(rig.emulator.openHandles(), 0);
+    }
+
+    // Every answer belongs to its command through the library too: where it has SI_FlushBuffers
+    // the receive queue is flushed before each command, an older one without it has the queue read
+    // off. Either way a frame later than its look, short, with bytes too many or read in part
+    // fails its own reading only: the readings after it, on the handle or after opening the
+    // device again, are their own (the scene brightens by a count per frame).
+    void answersThroughTheLibrary_data()
+    {
+        QTest::addColumn<int>("library");  // 1 complete, 3 an older one without SI_FlushBuffers
+        QTest::addColumn<FaultRule>("fault");
+        QTest::addColumn<bool>("reopen");
+        for (int library : {1, 3}) {
+            const QByteArray which = library == 1 ? "with SI_FlushBuffers: " : "without SI_FlushBuffers: ";
+            QTest::newRow(which + "frame 1 s late") << library << FaultRule{Call::Command, 1, Fault::LateReply, 1000, "S"}
+                                                    << false;
+            QTest::newRow(which + "frame short, opened again")
+                << library << FaultRule{Call::Command, 1, Fault::ShortReply, 2, "S"} << true;
+            QTest::newRow(which + "frame with bytes too many")
+                << library << FaultRule{Call::Command, 1, Fault::SurplusReply, 4, "S"} << false;
+            QTest::newRow(which + "SI_Read returns part of the frame, opened again")
+                << library << FaultRule{Call::BridgeRead, 1, Fault::Partial, 100, ""} << true;
+        }
+    }
+    void answersThroughTheLibrary()
+    {
+        QFETCH(int, library);
+        QFETCH(FaultRule, fault);
+        QFETCH(bool, reopen);
+        BridgeRig rig;
+        DeviceOptions options = illuminantAScene();
+        options.exposureStep = 1.0;
+        EmulatedDevice& device = rig.emulator.addDevice(0, options);
+        writeScene(device, {});
+        VendorLibraryCase which(tavrin::kBridgeLibraryFile, library);
+        which.fake()->call<void (*)(tavrin::Platform*)>("fake_forward_to")(&rig.emulator);
+        StderrCapture quiet;  // the older library cannot bound its waits, and says so
+
+        auto open = std::make_unique<OpenDevice>(0);
+        QCOMPARE(open->result, ERRORCODE(EC_Success));
+        std::vector<float> spectrum(101, -1.0f);
+        auto reading = [&] {
+            return TVI_SpectrometerDataAcquire(open->handle, 2000000, 101, spectrum.data(), 1);
+        };
+        auto own = [&] { return device.frameOf(spectrum) == int(device.framesSent.size()) - 1; };
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(reading(), ERRORCODE(EC_Success));
+            QVERIFY(own());
+        }
+        rig.emulator.addFault(fault);
+        QCOMPARE(reading(), ERRORCODE(EC_TransferFailed));
+        if (reopen) {
+            QCOMPARE(open->close(), ERRORCODE(EC_Success));
+            open = std::make_unique<OpenDevice>(0);
+            QCOMPARE(open->result, ERRORCODE(EC_Success));
+        }
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(reading(), ERRORCODE(EC_Success));
+            QVERIFY2(own(), qPrintable(QString("the frame of exposure %1 of %2")
+                                           .arg(device.frameOf(spectrum))
+                                           .arg(device.framesSent.size())));
+        }
+        QCOMPARE(open->close(), ERRORCODE(EC_Success));
+        // The library's flush was used where it has one (before every command and at the opens).
+        const int flushes = which.fake()->call<int (*)()>("fake_receive_flushes")();
+        if (library == 1)
+            QVERIFY2(flushes >= 5, qPrintable(QString::number(flushes)));
+        else
+            QCOMPARE(flushes, 0);
         QCOMPARE(rig.emulator.openHandles(), 0);
     }
 

@@ -1,7 +1,8 @@
-// The two transports over a scripted platform: the bridge's exact-match receive polling, its
-// statuses with bit 31, the scan-file walk with index selection, partial transfers continued,
-// failed and timed-out attempts retried; whether a bridge device is still attached; and the swap
-// of the provider. (The provider the library starts with is tried on an emulated USB bus,
+// The two transports over a scripted platform: the bridge's receive polling (a surplus fails at
+// once), its statuses with bit 31, the scan-file walk with index selection, partial transfers
+// continued, failed attempts retried, timed-out ones not; what an exchange throws away before its
+// command and the bounded wait for an answer a failed read did not get; whether a bridge device
+// is still attached; and the swap of the provider. (The provider the library starts with is tried on an emulated USB bus,
 // tests/usb.)
 #include "fakeplatform.h"
 #include "testenv.h"
@@ -44,11 +45,15 @@ private slots:
         QTest::addColumn<quint32>("result");
         QTest::addColumn<int>("polls");
         QTest::addColumn<int>("reads");
-        QTest::newRow("whole reply at the first look") << U32List{4} << 0u << 0u << 1 << 1;
-        QTest::newRow("arrives at the third poll") << U32List{0, 2, 4} << 99u << 0u << 3 << 1;
-        QTest::newRow("retry 0: one look, not there yet") << U32List{0, 4} << 0u << 8u << 1 << 0;
-        QTest::newRow("surplus bytes never match") << U32List{6} << 3u << 8u << 4 << 0;
-        QTest::newRow("short reply: retries + 1 polls") << U32List{2} << 5u << 8u << 6 << 0;
+        QTest::addColumn<int>("pauses");
+        QTest::newRow("whole reply at the first look") << U32List{4} << 0u << 0u << 1 << 1 << 0;
+        QTest::newRow("arrives at the third poll") << U32List{0, 2, 4} << 99u << 0u << 3 << 1 << 2;
+        QTest::newRow("retry 0: one look, not there yet") << U32List{0, 4} << 0u << 8u << 1 << 0 << 1;
+        // Which bytes are the reply cannot be told: the read fails at once, and the queue is read
+        // off (6 bytes), so that the next read finds only its own reply.
+        QTest::newRow("surplus bytes: fails at once, the queue emptied")
+            << U32List{6, 6, 0} << 3u << 8u << 3 << 1 << 0;
+        QTest::newRow("short reply: retries + 1 polls") << U32List{2} << 5u << 8u << 6 << 0 << 6;
     }
     void bridgeReadPolling()
     {
@@ -57,6 +62,7 @@ private slots:
         QFETCH(quint32, result);
         QFETCH(int, polls);
         QFETCH(int, reads);
+        QFETCH(int, pauses);
         FakePlatform fake;
         fake.queueCounts.assign(queue.begin(), queue.end());
         fake.readData = {1, 2, 3, 4};
@@ -65,8 +71,8 @@ private slots:
         QCOMPARE(siUsbRead(kBridgeHandle, buffer, 4, retries), ERRORCODE(result));
         QCOMPARE(fake.polls, polls);
         QCOMPARE(fake.reads, reads);
-        // One 1 ms pause after every poll that did not match.
-        QCOMPARE(int(fake.sleeps.size()), polls - reads);
+        // One 1 ms pause after every poll that found too few bytes.
+        QCOMPARE(int(fake.sleeps.size()), pauses);
         for (uint32_t s : fake.sleeps)
             QCOMPARE(s, 1u);
         if (result == 0)
@@ -143,6 +149,275 @@ private slots:
         const ERRORCODE rc = write ? siUsbWrite(kBridgeHandle, buffer, 4, 0)
                                    : siUsbRead(kBridgeHandle, buffer, 4, 0);
         QCOMPARE(rc, ERRORCODE(EC_TransferFailed));
+    }
+
+    // Before a command with an answer the bridge's receive queue is emptied: flushed where the
+    // bridge can, and whatever it still holds read off. Nothing is waited for.
+    void bridgeExchangeEmptiesTheQueue_data()
+    {
+        QTest::addColumn<quint32>("flushStatus");
+        QTest::addColumn<U32List>("queue");
+        QTest::addColumn<quint32>("result");
+        QTest::addColumn<int>("polls");
+        QTest::addColumn<int>("reads");
+        QTest::newRow("flushed, nothing left: one look") << 0u << U32List{0} << 0u << 1 << 0;
+        QTest::newRow("no flush in the library: read off")
+            << quint32(BridgeFunctionNotSupported) << U32List{7, 0} << 0u << 2 << 1;
+        QTest::newRow("the flush refused: read off all the same") << 0x04u << U32List{7, 0} << 0u << 2 << 1;
+        QTest::newRow("bytes left after the flush are read off") << 0u << U32List{3, 0} << 0u << 2 << 1;
+        // Bounded: 64 reads, then the command is not sent.
+        QTest::newRow("a queue that keeps filling: 8")
+            << quint32(BridgeFunctionNotSupported) << U32List{7} << 8u << 65 << 64;
+    }
+    void bridgeExchangeEmptiesTheQueue()
+    {
+        QFETCH(quint32, flushStatus);
+        QFETCH(U32List, queue);
+        QFETCH(quint32, result);
+        QFETCH(int, polls);
+        QFETCH(int, reads);
+        FakePlatform fake;
+        fake.deviceCount = 1;
+        fake.flushStatus = flushStatus;
+        ScopedPlatform scoped(&fake);
+        void* handle = nullptr;
+        QCOMPARE(siUsbOpen(0, &handle), ERRORCODE(EC_Success));
+        // The open empties it too.
+        QCOMPARE(fake.flushes, 1);
+        QCOMPARE(fake.polls, 1);
+        fake.polls = fake.reads = fake.flushes = 0;
+        fake.queueCounts.assign(queue.begin(), queue.end());
+        QCOMPARE(siUsbBeginExchange(handle, 4, 100), ERRORCODE(result));
+        QCOMPARE(fake.flushes, 1);
+        QCOMPARE(fake.polls, polls);
+        QCOMPARE(fake.reads, reads);
+        QVERIFY(fake.sleeps.empty());
+        QCOMPARE(fake.writes, 0);
+        fake.queueCounts = {0};
+        QCOMPARE(siUsbClose(handle), ERRORCODE(EC_Success));
+    }
+
+    // A read that did not get its answer leaves it to the next exchange (or the close) to wait
+    // for it, up to the command's own wait + 100 ms, looking every millisecond, and to throw it
+    // away with the rest; after a read that got its answer nothing is waited for.
+    void bridgeLateAnswer_data()
+    {
+        QTest::addColumn<int>("failure");     // 0 the answer not there, 1 a status, 2 read in part
+        QTest::addColumn<U32List>("queue");   // the looks of the next exchange
+        QTest::addColumn<bool>("atClose");    // the device is closed instead
+        QTest::addColumn<int>("pauses");
+        QTest::addColumn<int>("reads");
+        // (The library here has no flush: what the queue holds is read off.)
+        QTest::newRow("the answer whole 3 ms later") << 0 << U32List{0, 0, 0, 4, 4, 0} << false << 3 << 1;
+        QTest::newRow("come meanwhile") << 0 << U32List{4, 4, 0} << false << 0 << 1;
+        QTest::newRow("never comes: 100 + 100 ms") << 0 << U32List{0} << false << 200 << 0;
+        QTest::newRow("a part stays: the rest waited for, all read off")
+            << 0 << U32List{2, 2, 4, 4, 0} << false << 2 << 1;
+        QTest::newRow("SI_Read's status: the answer is still queued") << 1 << U32List{4, 4, 0} << false << 0 << 1;
+        QTest::newRow("SI_Read took 1 of 4: 3 bytes waited for") << 2 << U32List{2, 3, 3, 0} << false << 1 << 1;
+        QTest::newRow("at the close") << 0 << U32List{0, 4, 4, 0} << true << 1 << 1;
+    }
+    void bridgeLateAnswer()
+    {
+        QFETCH(int, failure);
+        QFETCH(U32List, queue);
+        QFETCH(bool, atClose);
+        QFETCH(int, pauses);
+        QFETCH(int, reads);
+        FakePlatform fake;
+        fake.deviceCount = 1;
+        ScopedPlatform scoped(&fake);
+        void* handle = nullptr;
+        QCOMPARE(siUsbOpen(0, &handle), ERRORCODE(EC_Success));
+        QCOMPARE(siUsbBeginExchange(handle, 4, 100), ERRORCODE(EC_Success));
+        uint8_t buffer[4] = {};
+        fake.queueCounts = {failure == 0 ? 0u : 4u};
+        if (failure == 1)
+            fake.readStatus = 0x02;
+        if (failure == 2)
+            fake.readReturned = 1;
+        QVERIFY(siUsbRead(handle, buffer, 4, 0) != EC_Success);
+        fake.readStatus = 0;
+        fake.readReturned = -1;
+        fake.sleeps.clear();
+        fake.reads = 0;
+        fake.queueCounts.assign(queue.begin(), queue.end());
+        if (atClose) {
+            QCOMPARE(siUsbClose(handle), ERRORCODE(EC_Success));
+        } else {
+            QCOMPARE(siUsbBeginExchange(handle, 4, 100), ERRORCODE(EC_Success));
+        }
+        QCOMPARE(int(fake.sleeps.size()), pauses);
+        for (uint32_t s : fake.sleeps)
+            QCOMPARE(s, 1u);
+        QCOMPARE(fake.reads, reads);
+        if (atClose)
+            return;
+        // The answer of this exchange comes: the one after it waits for nothing.
+        fake.queueCounts = {4};
+        QCOMPARE(siUsbRead(handle, buffer, 4, 0), ERRORCODE(EC_Success));
+        fake.sleeps.clear();
+        fake.queueCounts = {0};
+        QCOMPARE(siUsbBeginExchange(handle, 4, 100), ERRORCODE(EC_Success));
+        QVERIFY(fake.sleeps.empty());
+        QCOMPARE(siUsbClose(handle), ERRORCODE(EC_Success));
+    }
+
+    // A status while the late answer is waited for fails the command unsent; the next exchange
+    // waits again.
+    void bridgeLateAnswerWaitFails()
+    {
+        FakePlatform fake;
+        fake.deviceCount = 1;
+        ScopedPlatform scoped(&fake);
+        void* handle = nullptr;
+        QCOMPARE(siUsbOpen(0, &handle), ERRORCODE(EC_Success));
+        QCOMPARE(siUsbBeginExchange(handle, 2, 100), ERRORCODE(EC_Success));
+        uint8_t buffer[2] = {};
+        QCOMPARE(siUsbRead(handle, buffer, 2, 0), ERRORCODE(EC_TransferFailed));
+        fake.queueCallStatus = 0x02;
+        QCOMPARE(siUsbBeginExchange(handle, 2, 100), ERRORCODE(0x80000002u));
+        fake.queueCallStatus = 0;
+        fake.sleeps.clear();
+        fake.queueCounts = {0, 2, 0};
+        QCOMPARE(siUsbBeginExchange(handle, 2, 100), ERRORCODE(EC_Success));
+        QCOMPARE(int(fake.sleeps.size()), 1);
+        QCOMPARE(siUsbClose(handle), ERRORCODE(EC_Success));
+    }
+
+    void lateAnswerWaits_data()
+    {
+        QTest::addColumn<quint32>("kind");
+        QTest::addColumn<quint32>("ownWaitMs");
+        QTest::addColumn<quint32>("waitMs");
+        QTest::newRow("kind 0 get: delay 100") << 0u << 100u << 200u;
+        QTest::newRow("kind 0 frame of 2 s") << 0u << 2000u << 2100u;
+        QTest::newRow("kind 1 get: delay 5") << 1u << 5u << 1005u;
+        QTest::newRow("kind 1 frame of 2 s") << 1u << 2000u << 3000u;
+        QTest::newRow("never beyond a minute") << 0u << 4294967295u << 60000u;
+        QTest::newRow("kind 1 at a minute") << 1u << 59500u << 60000u;
+    }
+    void lateAnswerWaits()
+    {
+        QFETCH(quint32, kind);
+        QFETCH(quint32, ownWaitMs);
+        QFETCH(quint32, waitMs);
+        QCOMPARE(lateAnswerWaitMs(kind, ownWaitMs), waitMs);
+    }
+
+    // Before a command with an answer, a scan file's bulk-in endpoint is read with short reads
+    // until one finds nothing.
+    void scanExchangeEmptiesTheEndpoint_data()
+    {
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<quint32>("result");
+        QTest::addColumn<int>("reads");
+        const int done = int(ScanResult::Completed), failed = int(ScanResult::Failed),
+                  late = int(ScanResult::TimedOut), gone = int(ScanResult::Gone);
+        QTest::newRow("nothing left: one short read") << Script{} << 0u << 1;
+        QTest::newRow("left over: read until nothing comes")
+            << Script{{done, 512}, {done, 100}, {late, 0}} << 0u << 3;
+        QTest::newRow("a short read that moved bytes before its time-out goes on")
+            << Script{{late, 30}, {late, 0}} << 0u << 2;
+        QTest::newRow("an empty completion: nothing left") << Script{{done, 0}} << 0u << 1;
+        QTest::newRow("a failure once") << Script{{failed, 0}, {late, 0}} << 0u << 2;
+        QTest::newRow("failing twice: 8") << Script{{failed, 0}, {failed, 0}} << 8u << 2;
+        QTest::newRow("the device gone: 8") << Script{{gone, 0}} << 8u << 1;
+        Script endless;
+        for (int i = 0; i < 300; ++i)
+            endless.push_back({done, 512});
+        QTest::newRow("a device that keeps sending: 256 reads, 8") << endless << 8u << 256;
+    }
+    void scanExchangeEmptiesTheEndpoint()
+    {
+        QFETCH(Script, script);
+        QFETCH(quint32, result);
+        QFETCH(int, reads);
+        FakePlatform fake;
+        fake.files[0] = {0x0638, 0x0AAC};
+        ScopedPlatform scoped(&fake);
+        void* handle = nullptr;
+        QCOMPARE(usbScanOpen(0, &handle), ERRORCODE(EC_Success));
+        fake.transferLengths.clear();
+        fake.transferTimeouts.clear();
+        for (const auto& step : script)
+            fake.transferScript.push_back({ScanResult(step.first), step.second});
+        QCOMPARE(usbScanBeginExchange(handle, 16, 5), ERRORCODE(result));
+        QCOMPARE(int(fake.transferLengths.size()), reads);
+        for (int i = 0; i < reads; ++i) {
+            QCOMPARE(fake.transferLengths[size_t(i)], kScanLeftoverChunk);
+            QCOMPARE(fake.transferTimeouts[size_t(i)], kScanLeftoverWaitMs);
+        }
+        QVERIFY(fake.sleeps.empty());
+        fake.transferScript.clear();
+        QCOMPARE(usbScanClose(handle), ERRORCODE(EC_Success));
+    }
+
+    // A read that did not get its answer leaves it to the next exchange (or the close) to give
+    // the missing bytes one read of the command's own wait + a second, then to empty the
+    // endpoint. A request that timed out part-way fails the read: its bytes are not joined to
+    // what comes later.
+    void scanLateAnswer_data()
+    {
+        QTest::addColumn<Script>("failure");  // the read of 16 bytes
+        QTest::addColumn<quint32>("failed");  // its result
+        QTest::addColumn<Script>("next");     // the next exchange's reads
+        QTest::addColumn<U32List>("asked");
+        QTest::addColumn<U32List>("waits");
+        QTest::addColumn<bool>("atClose");
+        const int done = int(ScanResult::Completed), failed = int(ScanResult::Failed),
+                  late = int(ScanResult::TimedOut);
+        const quint32 w = lateAnswerWaitMs(1, 5), s = kScanLeftoverChunk, d = kScanLeftoverWaitMs;
+        QTest::newRow("timed out part-way: 11 bytes waited for, then emptied")
+            << Script{{late, 5}} << 8u << Script{{done, 11}, {late, 0}} << U32List{11, s} << U32List{w, d} << false;
+        QTest::newRow("the late answer never comes")
+            << Script{{late, 0}} << 8u << Script{{late, 0}, {late, 0}} << U32List{16, s} << U32List{w, d} << false;
+        QTest::newRow("it comes in two pieces: the second taken with what was left")
+            << Script{{late, 0}} << 8u << Script{{done, 10}, {done, 6}, {late, 0}} << U32List{16, s, s}
+            << U32List{w, d, d} << false;
+        QTest::newRow("a short completion, then the rest timed out: 6 waited for")
+            << Script{{done, 10}, {late, 0}} << 8u << Script{{done, 6}, {late, 0}} << U32List{6, s}
+            << U32List{w, d} << false;
+        QTest::newRow("every attempt failed: the answer may still come")
+            << Script{{failed, 0}, {failed, 0}} << 8u << Script{{late, 0}, {late, 0}} << U32List{16, s}
+            << U32List{w, d} << false;
+        QTest::newRow("the answer read: nothing waited for")
+            << Script{{done, 16}} << 0u << Script{{late, 0}} << U32List{s} << U32List{d} << false;
+        QTest::newRow("at the close")
+            << Script{{late, 5}} << 8u << Script{{done, 11}, {late, 0}} << U32List{11, s} << U32List{w, d} << true;
+    }
+    void scanLateAnswer()
+    {
+        QFETCH(Script, failure);
+        QFETCH(quint32, failed);
+        QFETCH(Script, next);
+        QFETCH(U32List, asked);
+        QFETCH(U32List, waits);
+        QFETCH(bool, atClose);
+        FakePlatform fake;
+        fake.files[0] = {0x0638, 0x0AAC};
+        ScopedPlatform scoped(&fake);
+        void* handle = nullptr;
+        QCOMPARE(usbScanOpen(0, &handle), ERRORCODE(EC_Success));
+        QCOMPARE(usbScanBeginExchange(handle, 16, 5), ERRORCODE(EC_Success));
+        for (const auto& step : failure)
+            fake.transferScript.push_back({ScanResult(step.first), step.second});
+        uint8_t buffer[16] = {};
+        QCOMPARE(usbScanRead(handle, buffer, 16, 1), ERRORCODE(failed));
+        fake.transferScript.clear();
+        fake.transferLengths.clear();
+        fake.transferTimeouts.clear();
+        for (const auto& step : next)
+            fake.transferScript.push_back({ScanResult(step.first), step.second});
+        if (atClose)
+            QCOMPARE(usbScanClose(handle), ERRORCODE(EC_Success));
+        else
+            QCOMPARE(usbScanBeginExchange(handle, 16, 5), ERRORCODE(EC_Success));
+        QCOMPARE(toList(fake.transferLengths), asked);
+        QCOMPARE(toList(fake.transferTimeouts), waits);
+        QVERIFY(fake.sleeps.empty());
+        if (!atClose)
+            QCOMPARE(usbScanClose(handle), ERRORCODE(EC_Success));
     }
 
     void bridgeOpenAndCount()
@@ -241,7 +516,14 @@ private slots:
         }
         QCOMPARE(toList(fake.opened), probed);
         QCOMPARE(toList(fake.claimed), claimed);
-        QCOMPARE(fake.lastTimeout, 60000u);
+        QCOMPARE(fake.descriptorTimeout, 60000u);
+        // The device kept starts from an empty endpoint: one short read found nothing left.
+        QCOMPARE(fake.leftoverReads, file < 0 ? 0 : 1);
+        if (file >= 0) {
+            QCOMPARE(toList(fake.transferLengths), U32List{kScanLeftoverChunk});
+            QCOMPARE(fake.lastTimeout, kScanLeftoverWaitMs);
+            QCOMPARE(usbScanClose(handle), ERRORCODE(EC_Success));
+        }
     }
 
     void scanCount()
@@ -331,6 +613,8 @@ private slots:
         QVERIFY(scan->read == &usbScanRead);
         QVERIFY(bridge->attached == &siUsbAttached);
         QVERIFY(scan->attached == &usbScanAttached);
+        QVERIFY(bridge->beginExchange == &siUsbBeginExchange);
+        QVERIFY(scan->beginExchange == &usbScanBeginExchange);
         QCOMPARE(bridge->romWriteChunk, 64u);
         QCOMPARE(bridge->romReadChunk, 512u);
         QCOMPARE(bridge->moduleEraseStep, 4096u);

@@ -99,7 +99,7 @@ private slots:
 
     // The spectrometer hangs during a free run; Stop, or closing the window (which destroys the
     // worker with the run going), ends the run once the reading gives up after one transfer's
-    // time-out, on the emulator's virtual clock.
+    // time-out (and, closing, the wait for its late frame), on the emulator's virtual clock.
     void aStalledReadingEndsWithinOneTimeOut_data()
     {
         QTest::addColumn<bool>("closeWindow");
@@ -138,8 +138,11 @@ private slots:
         else
             QVERIFY(testenv::waitUntil([&] { return thread->isFinished(); }, 30000));
         const uint64_t heldMs = (rig.emulator.nowUs() - readingFromUs) / 1000;
-        // The exposure of 2 s, then one time-out of the frame read.
-        QVERIFY2(heldMs >= 62000 && heldMs < 63000, qPrintable(QString::number(heldMs)));
+        // The exposure of 2 s, then one time-out of the frame read; closing the window closes
+        // the device too, which first gives the frame the reading did not get its while to come
+        // (the integration time and a second) so that it cannot meet the next open.
+        const uint64_t expectedMs = 62000 + (closeWindow ? 3000 : 0);
+        QVERIFY2(heldMs >= expectedMs && heldMs < expectedMs + 1000, qPrintable(QString::number(heldMs)));
         if (thread)
             engine->detachSensor();
     }

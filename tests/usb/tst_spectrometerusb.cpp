@@ -2,9 +2,12 @@
 // bus: the devices are found by their ids in the order of their ports (looking at them takes
 // none, and two can be open at once), the interface is found from the descriptors and claimed,
 // bulk transfers carry the commands and replies (a reply in two pieces continues where it
-// stopped; a stall or an error ends the attempt, which a retry may complete; a time-out and a
-// device pulled out end the transfer; each kind of failure is told once; only a device pulled out
-// is no longer attached), and closing gives the interface (and a kernel driver set aside) back.
+// stopped; a stall or an error ends the attempt, which a retry may complete; a time-out, whole or
+// part-way, and a device pulled out end the transfer; each kind of failure is told once; only a
+// device pulled out is no longer attached), every answer belongs to its command whatever happened
+// to the one before (what is left over is read and thrown away before each command, an answer a
+// failed read did not get is waited for a while first), and closing gives the interface (and a
+// kernel driver set aside) back.
 #include "libusbrig.h"
 #include "opendevice.h"
 #include "spectrometerreading.h"
@@ -28,7 +31,37 @@ Q_DECLARE_METATYPE(tavrinemu::UsbDeviceOptions)
 
 namespace {
 
+constexpr uint32_t kIntegrationUs = 2000000;  // the program's default: 2 s
+constexpr uint16_t kFirmware = 0x0512;
+constexpr uint32_t kOffset = 0x0345;
+
+// What is wrong with a reading of `device` that answered success ("" when nothing): its spectrum
+// must be the frame of its own (the last) exposure.
+QString notItsOwnFrame(const EmulatedDevice& device, const std::vector<float>& spectrum)
+{
+    const int frame = device.frameOf(spectrum);
+    const int own = int(device.framesSent.size()) - 1;
+    if (frame == own)
+        return QString();
+    return frame < 0 ? QString("a spectrum that is no frame the device sent")
+                     : QString("the frame of exposure %1, not of its own (%2)").arg(frame).arg(own);
+}
+
 constexpr uint32_t kFrameBytes = 2 * 101;  // the scene's frame of 101 pixels, two bytes each
+// Before each command with an answer the library reads what was left over, 512 bytes at a time.
+constexpr int kLeftoverRead = 512;
+
+// The bulk IN URBs from `from` on, {length asked, bytes delivered}, less the reads of what was
+// left over that found nothing.
+std::vector<std::pair<int, int>> answerUrbs(const UsbDeviceRecord& r, size_t from)
+{
+    std::vector<std::pair<int, int>> out;
+    for (size_t i = from; i < r.bulkIn.size(); ++i) {
+        if (r.bulkIn[i] != std::make_pair(kLeftoverRead, 0))
+            out.push_back(r.bulkIn[i]);
+    }
+    return out;
+}
 
 enum Operation { ModuleRead, SpectrometerRead, SpectrometerWrite };
 
@@ -150,21 +183,25 @@ private slots:
 
     // A device that stops answering after the first transfer holds a call for one transfer's
     // time-out, or one per ROM record for an open (which goes on, the records flagged), on the
-    // virtual clock: the retries of a read are for failures at once, not for waiting again.
+    // virtual clock: the retries of a read are for failures at once, not for waiting again. Each
+    // record after one that timed out first gives that one's answer its while to come (its pause
+    // of 10 ms + a second); the reads of what was left over take a millisecond each.
     void aSilentDeviceEndsTheCall_data()
     {
         QTest::addColumn<int>("call");  // 0 acquisition, 1 spectrometer ROM read, 2 open
         QTest::addColumn<int>("timeOuts");
-        QTest::newRow("acquisition") << 0 << 1;
-        QTest::newRow("spectrometer ROM read") << 1 << 1;
+        QTest::addColumn<int>("lateWaits");
+        QTest::newRow("acquisition") << 0 << 1 << 0;
+        QTest::newRow("spectrometer ROM read") << 1 << 1 << 0;
         // The information record unread leaves the erased configuration, with which there is no
         // intensity record to read: five records are asked for.
-        QTest::newRow("open: one per record read") << 2 << 5;
+        QTest::newRow("open: one per record read") << 2 << 5 << 4;
     }
     void aSilentDeviceEndsTheCall()
     {
         QFETCH(int, call);
         QFETCH(int, timeOuts);
+        QFETCH(int, lateWaits);
         LibusbRig rig;
         EmulatedDevice& device = rig.addSpectrometer({}, illuminantAScene());
         rig.start();
@@ -174,7 +211,7 @@ private slots:
             QCOMPARE(open->result, ERRORCODE(EC_Success));
         }
         device.silent = true;
-        const int discards = rig.bus.record(0).discards;
+        const size_t urbs = rig.bus.record(0).bulkIn.size();
         const uint64_t before = rig.emulator.nowUs();
         if (call == 0) {
             std::vector<float> spectrum(101, 0.0f);
@@ -191,10 +228,14 @@ private slots:
             QVERIFY(open->handle);
         }
         const uint64_t waitedMs = (rig.emulator.nowUs() - before) / 1000;
-        const uint64_t timeOutMs = uint64_t(timeOuts) * 60000;
+        const uint64_t timeOutMs = uint64_t(timeOuts) * 60000 + uint64_t(lateWaits) * 1010;
         // Each time-out waited once; the pauses between the requests are milliseconds.
         QVERIFY2(waitedMs >= timeOutMs && waitedMs < timeOutMs + 1000, qPrintable(QString::number(waitedMs)));
-        QCOMPARE(rig.bus.record(0).discards - discards, timeOuts);
+        // One read per answer and per wait for a late one, none retried, none answered.
+        const auto answers = answerUrbs(rig.bus.record(0), urbs);
+        QCOMPARE(int(answers.size()), timeOuts + lateWaits);
+        for (const auto& urb : answers)
+            QCOMPARE(urb.second, 0);
     }
 
     void readsTheRom_data()
@@ -233,7 +274,7 @@ private slots:
         QCOMPARE(TVI_SpectrometerReadRom(open.handle, 0x20000, uint32_t(bytes.size()), bytes.data()),
                  ERRORCODE(EC_Success));
         QVERIFY(std::equal(bytes.begin(), bytes.end(), device.spectrometerRom.begin() + 0x20000));
-        const auto in = rig.bus.record(0).bulkIn;
+        const auto in = answerUrbs(rig.bus.record(0), 0);
         QCOMPARE(in.back(), std::make_pair(100, 100));
         QCOMPARE(in.at(in.size() - 2), std::make_pair(4096, 4096));
         QCOMPARE(open.close(), ERRORCODE(EC_Success));
@@ -253,8 +294,7 @@ private slots:
         const size_t before = rig.bus.record(0).bulkIn.size();
         std::vector<float> spectrum(101, -1.0f);
         QCOMPARE(TVI_SpectrometerDataAcquire(open.handle, 100000, 101, spectrum.data(), 1), ERRORCODE(EC_Success));
-        const auto in = rig.bus.record(0).bulkIn;
-        const std::vector<std::pair<int, int>> frames(in.begin() + long(before), in.end());
+        const std::vector<std::pair<int, int>> frames = answerUrbs(rig.bus.record(0), before);
         const std::vector<std::pair<int, int>> expected = {
             {int(kFrameBytes), 60}, {int(kFrameBytes) - 60, int(kFrameBytes) - 60},
             {int(kFrameBytes), 150}, {int(kFrameBytes) - 150, int(kFrameBytes) - 150}};
@@ -264,6 +304,100 @@ private slots:
         QCOMPARE(open.close(), ERRORCODE(EC_Success));
     }
 
+    // One fault on one answer (a reading's frame, or the firmware version's reply) over libusb,
+    // then the ADC offset, the firmware version and three readings, on the same handle or after
+    // opening the device again: nothing that answers success holds an earlier answer (the scene
+    // brightens by a count per frame), and everything after the fault succeeds with its own.
+    void everyAnswerIsItsCommands_data()
+    {
+        QTest::addColumn<FaultRule>("deviceFault");  // nth 0: none
+        QTest::addColumn<UsbFault>("busFault");      // nth 0: none
+        QTest::addColumn<bool>("reading");           // else the firmware version meets the fault
+        QTest::addColumn<uint>("result");
+        QTest::addColumn<bool>("reopen");
+        const FaultRule none{Call::ScanRead, 0, Fault::Fail, 0, ""};
+        const UsbFault noBusFault{UsbFault::Stall, true, 0, 0};
+        // The frame's URB is the second of a reading: the first reads what was left over.
+        const UsbFault frameStops{UsbFault::StopAfter, true, 2, 100};
+        const uint failed = EC_TransferFailed;
+        QTest::newRow("frame later than the minute's wait")
+            << FaultRule{Call::Command, 1, Fault::LateReply, 61000, "SQ"} << noBusFault << true << failed << false;
+        QTest::newRow("the frame's URB stops after 100 bytes until libusb gives up")
+            << none << frameStops << true << failed << false;
+        QTest::newRow("frame short by 2 bytes")
+            << FaultRule{Call::Command, 1, Fault::ShortReply, 2, "SQ"} << noBusFault << true << failed << false;
+        QTest::newRow("frame with 4 bytes too many")
+            << FaultRule{Call::Command, 1, Fault::SurplusReply, 4, "SQ"} << noBusFault << true << uint(EC_Success)
+            << false;
+        QTest::newRow("firmware version after the minute's wait, then the ADC offset")
+            << FaultRule{Call::Command, 1, Fault::LateReply, 60500, "FV"} << noBusFault << false << failed << false;
+        QTest::newRow("the frame's URB stops after 100 bytes, then opened again")
+            << none << frameStops << true << failed << true;
+        QTest::newRow("frame with bytes too many, then opened again")
+            << FaultRule{Call::Command, 1, Fault::SurplusReply, 4, "SQ"} << noBusFault << true << uint(EC_Success)
+            << true;
+        QTest::newRow("frame later than the minute's wait, then opened again")
+            << FaultRule{Call::Command, 1, Fault::LateReply, 61000, "SQ"} << noBusFault << true << failed << true;
+    }
+    void everyAnswerIsItsCommands()
+    {
+        QFETCH(FaultRule, deviceFault);
+        QFETCH(UsbFault, busFault);
+        QFETCH(bool, reading);
+        QFETCH(uint, result);
+        QFETCH(bool, reopen);
+        LibusbRig rig;
+        DeviceOptions options = illuminantAScene();
+        options.firmwareVersion = kFirmware;
+        options.exposureStep = 1.0;
+        EmulatedDevice& device = rig.addSpectrometer({}, options);
+        for (uint32_t& o : device.adcOffset)
+            o = kOffset;
+        rig.start();
+        StderrCapture quiet;
+        auto open = std::make_unique<OpenDevice>(1);
+        QCOMPARE(open->result, ERRORCODE(EC_Success));
+
+        std::vector<float> spectrum(101, -1.0f);
+        auto read = [&] {
+            return TVI_SpectrometerDataAcquire(open->handle, kIntegrationUs, 101, spectrum.data(), 1);
+        };
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(read(), ERRORCODE(EC_Success));
+            QCOMPARE(notItsOwnFrame(device, spectrum), QString());
+        }
+        if (deviceFault.nth)
+            rig.emulator.addFault(deviceFault);
+        if (busFault.nth)
+            rig.bus.addFault(0, busFault);
+        uint16_t version = 0;
+        if (reading) {
+            QCOMPARE(uint(read()), result);
+            if (result == EC_Success)
+                QCOMPARE(notItsOwnFrame(device, spectrum), QString());
+        } else {
+            QCOMPARE(uint(TVI_FirmwareGetVersion(open->handle, &version)), result);
+        }
+        if (reopen) {
+            QCOMPARE(open->close(), ERRORCODE(EC_Success));
+            QTRY_VERIFY(!rig.bus.record(0).open);
+            open = std::make_unique<OpenDevice>(1);
+            QCOMPARE(open->result, ERRORCODE(EC_Success));
+        }
+
+        uint32_t offsets[4] = {};
+        QCOMPARE(TVI_SpectrometerGetAdcOffsetVolt(open->handle, offsets), ERRORCODE(EC_Success));
+        QCOMPARE(offsets[0], kOffset);
+        QCOMPARE(TVI_FirmwareGetVersion(open->handle, &version), ERRORCODE(EC_Success));
+        QCOMPARE(version, kFirmware);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(read(), ERRORCODE(EC_Success));
+            QCOMPARE(notItsOwnFrame(device, spectrum), QString());
+        }
+        QCOMPARE(open->close(), ERRORCODE(EC_Success));
+        QTRY_VERIFY(!rig.bus.record(0).open);
+    }
+
     void aTroubledTransfer_data()
     {
         QTest::addColumn<int>("operation");  // Operation
@@ -271,6 +405,8 @@ private slots:
         QTest::addColumn<UsbFault>("busFault");      // nth 0: none
         QTest::addColumn<uint>("expected");
         QTest::addColumn<QList<int>>("urbs");  // lengths asked of the data URBs, in order
+        // URBs discarded; the read of what was left over before a read's command, which finds
+        // nothing, is one of them.
         QTest::addColumn<int>("discards");
         QTest::addColumn<int>("clearHalts");
         QTest::addColumn<QString>("told");  // the failure as the terminal is told it (empty: not)
@@ -279,26 +415,29 @@ private slots:
         // The module ROM read is not retried, the spectrometer ROM read is.
         QTest::newRow("time-out: libusb takes the request back")
             << int(ModuleRead) << FaultRule{Call::ScanRead, 1, Fault::TimeOut, 0, ""} << noBusFault
-            << uint(EC_TransferFailed) << QList<int>{16} << 1 << 0 << QString("0x81 failed (LIBUSB_ERROR_TIMEOUT)");
+            << uint(EC_TransferFailed) << QList<int>{16} << 2 << 0 << QString("0x81 failed (LIBUSB_ERROR_TIMEOUT)");
         QTest::newRow("protocol error")
             << int(ModuleRead) << FaultRule{Call::ScanRead, 1, Fault::Fail, 0, ""} << noBusFault
-            << uint(EC_TransferFailed) << QList<int>{16} << 0 << 0 << QString("0x81 failed (LIBUSB_ERROR_IO)");
+            << uint(EC_TransferFailed) << QList<int>{16} << 1 << 0 << QString("0x81 failed (LIBUSB_ERROR_IO)");
         QTest::newRow("a failed attempt, the retry completes")
             << int(SpectrometerRead) << FaultRule{Call::ScanRead, 1, Fault::Fail, 0, ""} << noBusFault
-            << uint(EC_Success) << QList<int>{16, 16} << 0 << 0 << QString("0x81 failed (LIBUSB_ERROR_IO)");
-        // Without the halt cleared every retry would find the endpoint stalled still.
+            << uint(EC_Success) << QList<int>{16, 16} << 1 << 0 << QString("0x81 failed (LIBUSB_ERROR_IO)");
+        // Without the halt cleared every retry would find the endpoint stalled still. (The first
+        // IN URB is the read of what was left over.)
         QTest::newRow("a stall cleared, the retry completes")
-            << int(SpectrometerRead) << noDeviceFault << UsbFault{UsbFault::Stall, true, 1, 0}
-            << uint(EC_Success) << QList<int>{16, 16} << 0 << 1 << QString("0x81 failed (LIBUSB_ERROR_PIPE)");
-        QTest::newRow("5 bytes before a time-out, the rest continued")
-            << int(ModuleRead) << noDeviceFault << UsbFault{UsbFault::StopAfter, true, 1, 5}
-            << uint(EC_Success) << QList<int>{16, 11} << 1 << 0 << QString("");
+            << int(SpectrometerRead) << noDeviceFault << UsbFault{UsbFault::Stall, true, 2, 0}
+            << uint(EC_Success) << QList<int>{16, 16} << 1 << 1 << QString("0x81 failed (LIBUSB_ERROR_PIPE)");
+        // Its bytes are not joined to what a later request brings: the read fails, and the rest
+        // is thrown away before the next command.
+        QTest::newRow("5 bytes before a time-out: the read fails")
+            << int(ModuleRead) << noDeviceFault << UsbFault{UsbFault::StopAfter, true, 2, 5}
+            << uint(EC_TransferFailed) << QList<int>{16} << 2 << 0 << QString("0x81 failed (LIBUSB_ERROR_TIMEOUT)");
         QTest::newRow("data written in two pieces")
             << int(SpectrometerWrite) << FaultRule{Call::ScanWrite, 2, Fault::Partial, 24, ""} << noBusFault
             << uint(EC_Success) << QList<int>{64, 40} << 0 << 0 << QString("");
         QTest::newRow("the device pulled out while a read waits")
-            << int(ModuleRead) << noDeviceFault << UsbFault{UsbFault::Unplug, true, 1, 0}
-            << uint(EC_TransferFailed) << QList<int>{16} << 0 << 0 << QString("0x81 failed (LIBUSB_ERROR_NO_DEVICE)");
+            << int(ModuleRead) << noDeviceFault << UsbFault{UsbFault::Unplug, true, 2, 0}
+            << uint(EC_TransferFailed) << QList<int>{16} << 1 << 0 << QString("0x81 failed (LIBUSB_ERROR_NO_DEVICE)");
     }
     void aTroubledTransfer()
     {
@@ -350,8 +489,8 @@ private slots:
             for (size_t i = start.bulkOut.size() + 1; i < r.bulkOut.size(); ++i)
                 data << r.bulkOut[i];
         } else {
-            for (size_t i = start.bulkIn.size(); i < r.bulkIn.size(); ++i)
-                data << r.bulkIn[i].first;
+            for (const auto& urb : answerUrbs(r, start.bulkIn.size()))
+                data << urb.first;
         }
         QCOMPARE(data, urbs);
         QCOMPARE(r.discards - start.discards, discards);
@@ -363,7 +502,9 @@ private slots:
         QCOMPARE(rig.bus.record(0).bulkIn.size(), r.bulkIn.size());  // asking moved nothing
         QCOMPARE(rig.bus.record(0).bulkOut.size(), r.bulkOut.size());
         if (expected != EC_Success) {
-            QCOMPARE(bytes, before);  // nothing landed in the buffer
+            // Nothing landed in the buffer (but the bytes a read moved before its time-out).
+            if (busFault.kind != UsbFault::StopAfter)
+                QCOMPARE(bytes, before);
         } else if (write) {
             QVERIFY(std::equal(bytes.begin(), bytes.end(), device.spectrometerRom.begin() + kWriteAddress));
         } else {

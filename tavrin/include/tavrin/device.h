@@ -53,6 +53,13 @@ typedef struct Transport {
     uint32_t moduleEraseStep;   /* bytes erased by one module ROM sector erase */
     /* *attached = 1 while the device behind the handle is there, 0 once it has been unplugged */
     ERRORCODE (*attached)(void* handle, uint32_t* attached);
+    /* Called before sending a command whose answer of `answerBytes` will be read after a wait of
+       `answerWaitMs` (the command's delay, or the integration time of an exposure): when the
+       exchange before it did not end with its answer read, that answer is first given a bounded
+       time to arrive; then whatever is waiting is thrown away, so that what the read takes is the
+       answer to this command. A successful read of the answer ends the exchange. Null: the
+       transport keeps nothing between exchanges. */
+    ERRORCODE (*beginExchange)(void* handle, uint32_t answerBytes, uint32_t answerWaitMs);
 } Transport;
 
 /* One argument or reply value of a command: its byte length on the wire and its value. */

@@ -3,11 +3,13 @@
 
 // The platform seam of the device library: everything the two transports need from below.
 //
-//  - the USB bridge API of kind-0 devices (count, open, close, read, write, receive-queue query),
-//    whose calls answer the bridge's own status (0 = success, anything else an error status);
+//  - the USB bridge API of kind-0 devices (count, open, close, read, write, receive-queue query,
+//    flush of the receive queue where the bridge has it), whose calls answer the bridge's own
+//    status (0 = success, anything else an error status);
 //  - the scan-file API of kind-1 devices (open a device file by number, read its USB device
-//    descriptor, claim the device of the file kept, one overlapped transfer with a time-out,
-//    whether the device of an open file is still attached, close);
+//    descriptor, claim the device of the file kept, one overlapped transfer with a time-out, a
+//    read of what the device left over, whether the device of an open file is still attached,
+//    close);
 //  - a sleep, which paces every exchange (the library creates no threads).
 //
 // One provider serves the whole process. The default provider is this machine's (see
@@ -28,6 +30,7 @@ namespace tavrin {
 enum : uint32_t {
     BridgeSuccess = 0x00,
     BridgeDeviceNotFound = 0xFF,  // no device at the index asked for
+    BridgeFunctionNotSupported = 0x0A,  // the bridge (or its library) has no such function
 };
 
 // The 8-byte USB device descriptor that the scan driver hands out.
@@ -44,7 +47,8 @@ struct UsbDeviceDescriptor {
 enum class ScanResult {
     Completed,  // `moved` bytes were transferred (possibly fewer than asked)
     Failed,     // the request failed at once or completed with an error
-    TimedOut,   // nothing completed within the time-out
+    TimedOut,   // the request did not complete within the time-out; `moved` tells the bytes it
+                // had moved by then (the transfer is unfinished: the caller does not use them)
     Gone,       // the device is no longer there (pulled out): no later request can succeed
 };
 
@@ -62,6 +66,17 @@ public:
                                  uint32_t* written) = 0;
     virtual uint32_t bridgeCheckRxQueue(void* handle, uint32_t* bytesInQueue,
                                         uint32_t* queueStatus) = 0;
+    // Empties the bridge's buffers of `handle`: the bytes received and not read yet when
+    // `flushReceive` is not 0, the bytes not sent yet when `flushTransmit` is not 0. A provider
+    // (or a bridge library) without it answers BridgeFunctionNotSupported; the transport then
+    // reads off what the receive queue holds instead.
+    virtual uint32_t bridgeFlushBuffers(void* handle, uint8_t flushTransmit, uint8_t flushReceive)
+    {
+        (void)handle;
+        (void)flushTransmit;
+        (void)flushReceive;
+        return BridgeFunctionNotSupported;
+    }
 
     // Scan-file API (kind 1). `scanOpen` answers false when device file `number` does not exist.
     // An open file serves its descriptor; the walk over the files opens every one to look at it,
@@ -89,6 +104,15 @@ public:
                                 uint32_t timeoutMs) = 0;
     virtual ScanResult scanWrite(void* file, const void* buffer, uint32_t length,
                                  uint32_t* moved, uint32_t timeoutMs) = 0;
+    // A read of what the device sent that no one asked for any more (before a command, the
+    // transport takes what an earlier one left, and gives an answer still on its way after a
+    // failed read a while to come), for the caller to throw away: as scanRead, except that a
+    // time-out is the outcome expected and nothing about it is told.
+    virtual ScanResult scanReadLeftover(void* file, void* buffer, uint32_t length, uint32_t* moved,
+                                        uint32_t timeoutMs)
+    {
+        return scanRead(file, buffer, length, moved, timeoutMs);
+    }
 
     virtual void sleepMs(uint32_t ms) = 0;
 };

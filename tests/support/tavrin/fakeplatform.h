@@ -27,6 +27,9 @@ public:
     uint32_t queueStatusCode = 0;
     uint32_t queueCallStatus = 0;  // status answered by the queue poll itself
     uint32_t readStatus = 0, writeStatus = 0, closeStatus = 0;
+    // What the flush of the receive queue answers (it leaves the queue counts as they are).
+    uint32_t flushStatus = tavrin::BridgeFunctionNotSupported;
+    int flushes = 0;
     int64_t readReturned = -1;   // -1: as many as asked
     int64_t writeAccepted = -1;  // -1: everything
     Bytes readData;
@@ -36,14 +39,18 @@ public:
     // Scan files: number -> {vendor, product}; descriptor reads of `descriptorFails` fail.
     std::map<uint32_t, std::pair<uint16_t, uint16_t>> files;
     std::set<uint32_t> descriptorFails;
-    // Successive transfer outcomes: {result, bytes moved at most}; empty: complete in full.
+    // Successive transfer outcomes: {result, bytes moved at most}; empty: a write completes in
+    // full, a read finds nothing (it times out).
     std::deque<std::pair<tavrin::ScanResult, uint32_t>> transferScript;
     std::vector<uint32_t> transferLengths;  // lengths asked per transfer
+    std::vector<uint32_t> transferTimeouts; // time-out of each transfer
+    int leftoverReads = 0;                  // of the transfers, reads of what was left over
     std::vector<uint32_t> opened;           // file numbers opened, in order
     std::vector<uint32_t> claimed;          // file numbers whose device was claimed, in order
     bool claimRefused = false;              // every claim is refused
     int openFiles = 0;
-    uint32_t lastTimeout = 0;
+    uint32_t lastTimeout = 0;        // of the last transfer
+    uint32_t descriptorTimeout = 0;  // of the last descriptor read
 
     std::vector<uint32_t> sleeps;
 
@@ -80,6 +87,11 @@ public:
         *writtenCount = writeAccepted < 0 ? length : uint32_t(writeAccepted);
         return writeStatus;
     }
+    uint32_t bridgeFlushBuffers(void*, uint8_t, uint8_t) override
+    {
+        ++flushes;
+        return flushStatus;
+    }
     uint32_t bridgeCheckRxQueue(void*, uint32_t* bytes, uint32_t* status) override
     {
         ++polls;
@@ -108,7 +120,7 @@ public:
     tavrin::ScanResult scanGetDescriptor(void* file, tavrin::UsbDeviceDescriptor* d,
                                          uint32_t timeoutMs) override
     {
-        lastTimeout = timeoutMs;
+        descriptorTimeout = timeoutMs;
         const uint32_t n = fileNumber(file);
         if (descriptorFails.count(n))
             return tavrin::ScanResult::TimedOut;
@@ -120,16 +132,21 @@ public:
     {
         lastTimeout = timeoutMs;
         transferLengths.push_back(length);
+        transferTimeouts.push_back(timeoutMs);
         *moved = 0;
-        tavrin::ScanResult result = tavrin::ScanResult::Completed;
+        tavrin::ScanResult result = buffer ? tavrin::ScanResult::TimedOut : tavrin::ScanResult::Completed;
         uint32_t cap = length;
         if (!transferScript.empty()) {
             result = transferScript.front().first;
             cap = transferScript.front().second;
             transferScript.pop_front();
         }
-        if (result != tavrin::ScanResult::Completed)
+        if (result != tavrin::ScanResult::Completed) {
+            // A time-out after some bytes tells them (they are dropped by the transport).
+            if (result == tavrin::ScanResult::TimedOut && cap < length)
+                *moved = cap;
             return result;
+        }
         *moved = cap < length ? cap : length;
         if (source)
             written.insert(written.end(), source, source + *moved);
@@ -151,6 +168,12 @@ public:
                                  uint32_t timeoutMs) override
     {
         return transfer(nullptr, static_cast<const uint8_t*>(buffer), length, moved, timeoutMs);
+    }
+    tavrin::ScanResult scanReadLeftover(void*, void* buffer, uint32_t length, uint32_t* moved,
+                                        uint32_t timeoutMs) override
+    {
+        ++leftoverReads;
+        return transfer(static_cast<uint8_t*>(buffer), nullptr, length, moved, timeoutMs);
     }
     void sleepMs(uint32_t ms) override { sleeps.push_back(ms); }
 };

@@ -31,6 +31,10 @@ public:
     {
         return m_bridge->bridgeCheckRxQueue(handle, bytes, status);
     }
+    uint32_t bridgeFlushBuffers(void* handle, uint8_t flushTransmit, uint8_t flushReceive) override
+    {
+        return m_bridge->bridgeFlushBuffers(handle, flushTransmit, flushReceive);
+    }
 
     bool scanOpen(uint32_t number, void** file) override { return m_scan->scanOpen(number, file); }
     bool scanClaim(void* file) override { return m_scan->scanClaim(file); }
@@ -50,6 +54,11 @@ public:
                                  uint32_t timeoutMs) override
     {
         return m_scan->scanWrite(file, buffer, length, moved, timeoutMs);
+    }
+    tavrin::ScanResult scanReadLeftover(void* file, void* buffer, uint32_t length, uint32_t* moved,
+                                        uint32_t timeoutMs) override
+    {
+        return m_scan->scanReadLeftover(file, buffer, length, moved, timeoutMs);
     }
 
     void sleepMs(uint32_t ms) override { m_clock->sleepMs(ms); }

@@ -49,7 +49,7 @@ std::string callName(Call call)
 {
     static const char* names[] = {"BridgeCount", "BridgeOpen", "BridgeClose", "BridgeWrite",
                                   "BridgeRead", "BridgeQueue", "ScanOpen", "ScanDescriptor",
-                                  "ScanWrite", "ScanRead", "Command"};
+                                  "ScanWrite", "ScanRead", "Command", "BridgeFlush", "ScanLeftover"};
     return names[int(call)];
 }
 
@@ -159,15 +159,25 @@ double EmulatedDevice::darkCounts(uint32_t pixel, uint32_t integrationUs) const
     return slope * integrationUs + intercept;
 }
 
+int EmulatedDevice::frameOf(const std::vector<float>& values) const
+{
+    for (size_t i = 0; i < framesSent.size(); ++i) {
+        if (framesSent[i] == values)
+            return int(i);
+    }
+    return -1;
+}
+
 Bytes EmulatedDevice::generateFrame(uint32_t integrationUs)
 {
     const uint32_t size = frameSize();
     std::uniform_real_distribution<double> noise(-m_options.noise, m_options.noise);
+    const double step = m_options.exposureStep * double(framesSent.size());
     Bytes frame;
     frame.reserve(size * 2);
     lastFrame.assign(size, 0.0f);
     for (uint32_t p = 0; p < size; ++p) {
-        double value = darkCounts(p, integrationUs);
+        double value = darkCounts(p, integrationUs) + step;
         if (m_options.light)
             value += m_options.light(pixelWavelength(p)) * (integrationUs / 1000.0);
         if (m_options.noise > 0)
@@ -178,6 +188,7 @@ Bytes EmulatedDevice::generateFrame(uint32_t integrationUs)
         lastFrame[p] = counts;
         appendLe(frame, counts, 2);
     }
+    framesSent.push_back(lastFrame);
     return frame;
 }
 
@@ -361,6 +372,21 @@ uint32_t SpectrometerEmulator::bridgeCheckRxQueue(void* handle, uint32_t* bytesI
     return tavrin::BridgeSuccess;
 }
 
+uint32_t SpectrometerEmulator::bridgeFlushBuffers(void* handle, uint8_t, uint8_t flushReceive)
+{
+    const FaultRule* f = nullptr;
+    Handle* h = nullptr;
+    if (std::optional<uint32_t> status = startTransfer(handle, Call::BridgeFlush, f, h))
+        return *status;
+    // What has arrived goes; what is still on its way comes later.
+    if (flushReceive) {
+        EmulatedDevice& d = *h->device;
+        while (!d.m_replies.empty() && d.m_replies.front().arrivalUs <= m_nowUs)
+            d.m_replies.pop_front();
+    }
+    return tavrin::BridgeSuccess;
+}
+
 uint32_t SpectrometerEmulator::bridgeRead(void* handle, void* buffer, uint32_t length,
                                           uint32_t* returned)
 {
@@ -449,8 +475,20 @@ tavrin::ScanResult SpectrometerEmulator::scanWrite(void* file, const void* buffe
 tavrin::ScanResult SpectrometerEmulator::scanRead(void* file, void* buffer, uint32_t length,
                                                   uint32_t* moved, uint32_t timeoutMs)
 {
+    return read(Call::ScanRead, file, buffer, length, moved, timeoutMs);
+}
+
+tavrin::ScanResult SpectrometerEmulator::scanReadLeftover(void* file, void* buffer, uint32_t length,
+                                                          uint32_t* moved, uint32_t timeoutMs)
+{
+    return read(Call::ScanLeftover, file, buffer, length, moved, timeoutMs);
+}
+
+tavrin::ScanResult SpectrometerEmulator::read(Call call, void* file, void* buffer, uint32_t length,
+                                              uint32_t* moved, uint32_t timeoutMs)
+{
     *moved = 0;
-    const FaultRule* f = fault(Call::ScanRead);
+    const FaultRule* f = fault(call);
     Handle* h = liveHandle(file, false);
     if (!h || !h->device)
         return tavrin::ScanResult::Failed;
@@ -466,6 +504,7 @@ tavrin::ScanResult SpectrometerEmulator::scanRead(void* file, void* buffer, uint
         m_nowUs += timeoutUs;
         return tavrin::ScanResult::TimedOut;
     }
+    const uint64_t startUs = m_nowUs;
     if (arrivedBytes(d) == 0) {
         // Wait (virtually) for the next reply, up to the time-out.
         if (d.m_replies.empty() || d.m_replies.front().arrivalUs > m_nowUs + timeoutUs) {
@@ -475,9 +514,13 @@ tavrin::ScanResult SpectrometerEmulator::scanRead(void* file, void* buffer, uint
         m_nowUs = std::max(m_nowUs, d.m_replies.front().arrivalUs);
     }
     uint32_t wanted = length;
-    if (f && f->fault == Fault::Partial)
+    if (f && (f->fault == Fault::Partial || f->fault == Fault::TimeOutAfter))
         wanted = std::min(wanted, f->amount);
     *moved = takeArrived(d, static_cast<uint8_t*>(buffer), wanted);
+    if (f && f->fault == Fault::TimeOutAfter) {
+        m_nowUs = startUs + timeoutUs;
+        return tavrin::ScanResult::TimedOut;
+    }
     return tavrin::ScanResult::Completed;
 }
 

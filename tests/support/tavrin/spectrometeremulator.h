@@ -14,12 +14,17 @@
 // NOR flash, a write can only clear bits and an erase sets a 4096-byte sector or the whole ROM
 // to 0xFF). A started exposure delivers a frame after the integration time: the dark level from
 // the ROM's background image, a light source seen through the ROM's wavelength calibration, and
-// noise from a seed.
+// noise from a seed; with `exposureStep` the scene brightens from one frame to the next, so that
+// every frame tells which exposure it is (`framesSent`).
+//
+// Replies queue up in the order they were made and arrive in that order (a late one holds back
+// those behind it), the way bytes come over one USB pipe: a bridge flush drops what has arrived,
+// a scan read takes what has arrived up to its length, or waits for the next reply.
 //
 // A fault script changes what happens on the Nth call of an API function or the Nth receipt of a
-// command: short, surplus, late or missing replies, time-outs, failures, partial transfers, a
-// bridge status, or the device vanishing (its scan transfers then answer Gone, its scan files
-// are no longer attached and the bridge no longer counts it).
+// command: short, surplus, late or missing replies, time-outs (whole, or after some bytes),
+// failures, partial transfers, a bridge status, or the device vanishing (its scan transfers then
+// answer Gone, its scan files are no longer attached and the bridge no longer counts it).
 
 #include <tavrin/platform.h>
 
@@ -52,7 +57,9 @@ enum class Call {
     ScanDescriptor,
     ScanWrite,
     ScanRead,
-    Command,  // a command received by a device; `command` names it ("R", "RR", ...)
+    Command,       // a command received by a device; `command` names it ("R", "RR", ...)
+    BridgeFlush,   // SI_FlushBuffers
+    ScanLeftover,  // a read of what was left over (Platform::scanReadLeftover)
 };
 
 enum class Fault {
@@ -60,6 +67,7 @@ enum class Fault {
     Fail,          // the scan call fails (or the scan file does not open)
     TimeOut,       // the scan call times out (the virtual clock runs the whole time-out)
     Partial,       // the transfer moves at most `amount` bytes (bridge write: accepts `amount`)
+    TimeOutAfter,  // the scan read moves at most `amount` bytes, then times out (the rest stays)
     ShortReply,    // the command's reply lacks its last `amount` bytes
     SurplusReply,  // the command's reply carries `amount` extra bytes
     LateReply,     // the command's reply arrives `amount` ms late
@@ -90,6 +98,7 @@ struct DeviceOptions {
     uint32_t seed = 1;
     uint32_t replyLatencyUs = 1000;       // command replies arrive this long after the command
     uint32_t readoutUs = 2000;            // a frame arrives this long after its exposure ends
+    double exposureStep = 0.0;            // counts added to every pixel per frame sent before
 };
 
 struct ReceivedCommand {
@@ -127,6 +136,9 @@ public:
     int exposures = 0;                   // exposures started
     std::vector<ReceivedCommand> received;
     std::vector<float> lastFrame;        // the pixel values of the last frame sent
+    std::vector<std::vector<float>> framesSent;  // the pixel values of every frame, in order
+    // The frame sent whose pixels `values` are (the index in framesSent), or -1.
+    int frameOf(const std::vector<float>& values) const;
 
     // Frame generation (also usable directly by tests for expected values).
     uint32_t frameSize() const;
@@ -185,6 +197,7 @@ public:
                          uint32_t* written) override;
     uint32_t bridgeCheckRxQueue(void* handle, uint32_t* bytesInQueue,
                                 uint32_t* queueStatus) override;
+    uint32_t bridgeFlushBuffers(void* handle, uint8_t flushTransmit, uint8_t flushReceive) override;
     bool scanOpen(uint32_t number, void** file) override;
     bool scanAttached(void* file) override;
     void scanClose(void* file) override;
@@ -194,6 +207,8 @@ public:
                                 uint32_t timeoutMs) override;
     tavrin::ScanResult scanWrite(void* file, const void* buffer, uint32_t length, uint32_t* moved,
                                  uint32_t timeoutMs) override;
+    tavrin::ScanResult scanReadLeftover(void* file, void* buffer, uint32_t length, uint32_t* moved,
+                                        uint32_t timeoutMs) override;
     void sleepMs(uint32_t ms) override;
 
     // Bridge statuses the emulator answers.
@@ -224,6 +239,8 @@ private:
                  const FaultRule* fault);
     void reply(EmulatedDevice& d, const FaultRule* fault, Bytes bytes, uint64_t delayUs);
     void writeRom(EmulatedDevice& d, uint8_t byte);
+    tavrin::ScanResult read(Call call, void* file, void* buffer, uint32_t length, uint32_t* moved,
+                            uint32_t timeoutMs);
     uint32_t arrivedBytes(const EmulatedDevice& d) const;
     uint32_t takeArrived(EmulatedDevice& d, uint8_t* out, uint32_t length);
 

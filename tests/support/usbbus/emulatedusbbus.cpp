@@ -335,8 +335,9 @@ int EmulatedUsbBus::Device::submit(Client& k, UMockdevIoctlData* arg)
     uint32_t moved = 0;
     SpectrometerEmulator& emulator = bus->m_emulator;
     const tavrin::ScanResult result =
-        in ? emulator.scanRead(k.scanFile, bytes, asked, &moved, kReplyWaitMs)
-           : emulator.scanWrite(k.scanFile, bytes, asked, &moved, kReplyWaitMs);
+        !in                ? emulator.scanWrite(k.scanFile, bytes, asked, &moved, kReplyWaitMs)
+        : bus->m_leftover  ? emulator.scanReadLeftover(k.scanFile, bytes, asked, &moved, bus->m_inWaitMs)
+                           : emulator.scanRead(k.scanFile, bytes, asked, &moved, bus->m_inWaitMs);
     if (in)
         record.bulkIn.push_back({int(length), int(moved)});
     else
@@ -354,6 +355,7 @@ int EmulatedUsbBus::Device::submit(Client& k, UMockdevIoctlData* arg)
         finish(k, u, -EPROTO, 0);
         break;
     case tavrin::ScanResult::TimedOut:
+        u.actual = int(moved);  // bytes moved before it stopped (a fault's)
         k.pending.push_back(u);
         break;
     case tavrin::ScanResult::Gone:
@@ -574,6 +576,13 @@ void EmulatedUsbBus::unplug(int port)
     }
     umockdev_testbed_uevent(m_testbed, d.sysPath.c_str(), "remove");
     umockdev_testbed_remove_device(m_testbed, d.sysPath.c_str());
+}
+
+void EmulatedUsbBus::setInReads(uint32_t waitMs, bool leftover)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_inWaitMs = waitMs ? waitMs : kReplyWaitMs;
+    m_leftover = leftover;
 }
 
 void EmulatedUsbBus::addFault(int port, const UsbFault& fault)

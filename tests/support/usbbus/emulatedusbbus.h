@@ -13,6 +13,13 @@
 //   Failed            completes with a protocol error (-EPROTO)
 //   TimedOut          stays pending until libusb gives up and discards it
 //
+// An IN URB waits for the reply on its way in the emulator's virtual time, as long as the read
+// that submitted it asked to wait: the URB does not carry libusb's time-out, so whoever makes the
+// reads tells the bus (setInReads; LibusbRig does it for every read of the device library), else
+// a URB waits a minute. The URBs of the reads of what was left over before a command reach the
+// emulator as such (scanReadLeftover), so that its fault script counts the same reads as when the
+// library calls it directly.
+//
 // and the bus's own faults (UsbFault) act on the URBs of one endpoint: a stall, a URB that stops
 // after some bytes, the device pulled out while a URB waits. Of the standard requests the bus
 // answers the language table (string descriptor 0).
@@ -100,6 +107,9 @@ public:
     // fail as on a vanished device.
     void unplug(int port);
     void addFault(int port, const UsbFault& fault);
+    // The virtual wait of the IN URBs submitted from now on (0: a minute, the default), and
+    // whether they read what was left over.
+    void setInReads(uint32_t waitMs, bool leftover);
 
     UsbDeviceRecord record(int port) const;
     // The kernel driver bound to the bulk interface now (empty: none).
@@ -112,6 +122,8 @@ private:
     UMockdevTestbed* m_testbed = nullptr;
     std::vector<std::unique_ptr<Device>> m_devices;
     mutable std::mutex m_mutex;
+    uint32_t m_inWaitMs = 60000;
+    bool m_leftover = false;
 
     int add(Device* device, uint16_t vendorId, uint16_t productId);
 };

@@ -20,6 +20,41 @@
 
 namespace tavrinemu {
 
+// The routing of the rig, telling the bus how long each read of the device library asked to wait,
+// so that a URB no reply comes to stands for that wait on the virtual clock (a minute for a
+// reply, a millisecond for a read of what was left over before a command), and which reads take
+// what was left over.
+class WaitTellingPlatform : public RoutedPlatform
+{
+public:
+    WaitTellingPlatform(EmulatedUsbBus& bus, tavrin::Platform* bridge, tavrin::Platform* scan,
+                        tavrin::Platform* clock)
+        : RoutedPlatform(bridge, scan, clock), m_bus(bus)
+    {
+    }
+
+    tavrin::ScanResult scanRead(void* file, void* buffer, uint32_t length, uint32_t* moved,
+                                uint32_t timeoutMs) override
+    {
+        m_bus.setInReads(timeoutMs, false);
+        const tavrin::ScanResult r = RoutedPlatform::scanRead(file, buffer, length, moved, timeoutMs);
+        m_bus.setInReads(0, false);
+        return r;
+    }
+    tavrin::ScanResult scanReadLeftover(void* file, void* buffer, uint32_t length, uint32_t* moved,
+                                        uint32_t timeoutMs) override
+    {
+        m_bus.setInReads(timeoutMs, true);
+        const tavrin::ScanResult r =
+            RoutedPlatform::scanReadLeftover(file, buffer, length, moved, timeoutMs);
+        m_bus.setInReads(0, false);
+        return r;
+    }
+
+private:
+    EmulatedUsbBus& m_bus;
+};
+
 class LibusbRig
 {
 public:
@@ -44,7 +79,7 @@ public:
         tavrin::SystemPlatformOptions options;
         options.longestWaitMs = kShortWaitMs;
         m_usb = tavrin::makeSystemPlatform(options);
-        m_routed = std::make_unique<RoutedPlatform>(&emulator, m_usb.get(), &emulator);
+        m_routed = std::make_unique<WaitTellingPlatform>(bus, &emulator, m_usb.get(), &emulator);
         m_scoped = std::make_unique<ScopedPlatform>(m_routed.get());
     }
 
@@ -55,7 +90,7 @@ private:
     // Destroyed in reverse: the previous provider is back before libusb lets go of the device
     // files, and that before the bus goes.
     std::unique_ptr<tavrin::Platform> m_usb;
-    std::unique_ptr<RoutedPlatform> m_routed;
+    std::unique_ptr<WaitTellingPlatform> m_routed;
     std::unique_ptr<ScopedPlatform> m_scoped;
 };
 

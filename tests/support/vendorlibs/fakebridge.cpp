@@ -2,8 +2,9 @@
 // platform provider of the test (fake_forward_to), normally the spectrometer emulator, so the
 // bridge devices the emulator holds answer through the library bound at run time. Without a
 // provider it knows no device. FAKE_INCOMPLETE leaves out SI_CheckRXQueue; FAKE_OLDER leaves out
-// SI_SetTimeouts, as older builds of the maker's library do. The log holds the count, open, close
-// and time-out calls. A test may ask to be handed the log when the library is really unloaded
+// SI_SetTimeouts and SI_FlushBuffers, as older builds of the maker's library do. The log holds
+// the count, open, close and time-out calls; the flushes of the receive queue are counted
+// (fake_receive_flushes). A test may ask to be handed the log when the library is really unloaded
 // (fake_watch_unload), to see what was called before that.
 
 #include "fakecommon.h"
@@ -22,6 +23,7 @@ tavrin::Platform*& target()
 }
 
 int timeoutsStatus = 0;  // what SI_SetTimeouts answers
+int receiveFlushes = 0;  // SI_FlushBuffers calls that flushed the receive queue
 
 using UnloadWatch = void (*)(const char* log);
 UnloadWatch unloadWatch = nullptr;
@@ -43,6 +45,7 @@ static void fake::resetState()
 {
     target() = nullptr;
     timeoutsStatus = 0;
+    receiveFlushes = 0;
     unloadWatch = nullptr;
 }
 
@@ -57,6 +60,13 @@ FAKE_EXPORT void fake_timeouts_status(int status)
 {
     std::lock_guard<std::mutex> g(fake::lock());
     timeoutsStatus = status;
+}
+
+// The SI_FlushBuffers calls so far that flushed the receive queue.
+FAKE_EXPORT int fake_receive_flushes()
+{
+    std::lock_guard<std::mutex> g(fake::lock());
+    return receiveFlushes;
 }
 
 // `watch` receives the log when the library is unloaded (the test's own handle closed first).
@@ -119,5 +129,13 @@ FAKE_EXPORT int SI_SetTimeouts(uint32_t readMs, uint32_t writeMs)
     std::lock_guard<std::mutex> g(fake::lock());
     fake::record("SI_SetTimeouts(" + std::to_string(readMs) + "," + std::to_string(writeMs) + ")");
     return timeoutsStatus;
+}
+
+FAKE_EXPORT int SI_FlushBuffers(void* handle, uint8_t flushTransmit, uint8_t flushReceive)
+{
+    std::lock_guard<std::mutex> g(fake::lock());
+    if (flushReceive)
+        ++receiveFlushes;
+    return target() ? int(target()->bridgeFlushBuffers(handle, flushTransmit, flushReceive)) : 1;
 }
 #endif
