@@ -271,7 +271,7 @@ private slots:
         QCOMPARE(c.tookUs, before.tookUs);
     }
 
-    // An instrument that answers is paced as the Parts pace it: kind 0 waits the integration time
+    // An instrument that answers is paced as the device defines it: kind 0 waits the integration time
     // and looks at the queue every millisecond until the frame is there (2 ms of read-out on the
     // emulator), kind 1 waits the integration time and reads. Emptying the path before the
     // command adds no pause: kind 0's flush and look take no time, kind 1's short read takes the

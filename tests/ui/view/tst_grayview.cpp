@@ -320,7 +320,7 @@ private slots:
                 cells << table->item(row, c)->text();
             QCOMPARE(cells, GrayDataWindow::rowTexts(list[row + 1], yw, yb));
         }
-        // The full level: its chromaticity, luminance and CCT as the Part formats them.
+        // The full level: its chromaticity, luminance and CCT as the page formats them.
         QCOMPARE(table->item(20, 0)->text(), QString::number(CColor(list[21]).GetCCT()));
         QCOMPARE(table->item(20, 2)->text(), QString("100.000"));
         QCOMPARE(table->item(20, 4)->text(), whiteX);
