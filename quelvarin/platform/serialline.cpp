@@ -535,12 +535,13 @@ void SerialLine::replyFailed()
 
 void SerialLine::setLateAnswerWindow(int ms)
 {
+    m_lateAnswerMs.store(qMax(0, ms));
     runOnLine(boundAfter(kControlTimeoutMs), [ms](Port& p) { p.lateAnswerMs = qMax(0, ms); });
 }
 
 int SerialLine::lateAnswerWindow() const
 {
-    return call<int>(boundAfter(kControlTimeoutMs), kLateAnswerMs, [](Port& p) { return p.lateAnswerMs; });
+    return m_lateAnswerMs.load();
 }
 
 void SerialLine::setStopCheck(std::function<bool()> check)

@@ -206,6 +206,9 @@ private:
     SerialConfig m_config;
     QMutex m_exchange;
     mutable std::atomic<int> m_callsUnderway{0};
+    // The late-answer window as last set, kept here too so that a command finds its bound without
+    // a call to the line's thread.
+    std::atomic<int> m_lateAnswerMs{kLateAnswerMs};
 };
 
 // One exchange on a line, a command and its reply, made of several line calls: holds the
