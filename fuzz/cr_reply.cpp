@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,9 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int n = 0;
         if (cr::listCount(line, line.size() % 2 == 0, &n) && n > cr::kMaxListCount)
             std::abort();
-        double x, y, z;
-        cr::parseXyz(line, &x, &y, &z);
-        cr::leadingNumber(line, &x);
+        // A value the parsers hand on is a finite number: a reading that is not is no colour.
+        double x = 0, y = 0, z = 0;
+        if (cr::parseXyz(line, &x, &y, &z) && !(std::isfinite(x) && std::isfinite(y) && std::isfinite(z)))
+            std::abort();
+        if (cr::leadingNumber(line, &x) && !std::isfinite(x))
+            std::abort();
         cr::clampSyncFreq(line.size(), x, -x);
         int start = 0, last = 0, count = 0;
         if (cr::parseSpectrumHeader(line, &start, &last, &count)) {
@@ -37,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
         }
         cr::isLowLightError(line);
-        values.append(line.toFloat());
+        const float value = cr::spectrumValue(line);
+        if (!std::isfinite(value))
+            std::abort();
+        values.append(value);
     }
     return 0;
 }

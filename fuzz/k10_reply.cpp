@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!k10::parseReply(reply, &x, &y, &z))
         std::abort(); // always true
     for (double v : {x, y, z}) {
-        if (!(v >= 0.0) || std::isnan(v))
-            std::abort(); // a value is never negative or NaN
+        if (!std::isfinite(v) || v < 0.0)
+            std::abort(); // a value is a finite number, never negative
     }
     k10::isMeasurementReply(reply);
     if (k10::serialFromInfo(reply).size() > k10::kSerialLength)

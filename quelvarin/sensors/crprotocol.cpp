@@ -118,6 +118,13 @@ bool parseSpectrumHeader(const QString& line, int* start, int* end, int* count)
     return true;
 }
 
+float spectrumValue(const QString& line)
+{
+    bool ok = false;
+    const float v = line.trimmed().toFloat(&ok);
+    return ok && std::isfinite(v) ? v : 0.0f;
+}
+
 bool isLowLightError(const QString& line)
 {
     QString code;

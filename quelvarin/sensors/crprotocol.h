@@ -60,6 +60,8 @@ bool parseXyz(const QString& line, double* x, double* y, double* z);
 // Start, end and count of an "RM Spectrum" reply (each truncated to an integer); false unless all
 // are numbers and the count is 1..kMaxSpectrumCount.
 bool parseSpectrumHeader(const QString& line, int* start, int* end, int* count);
+// A value line of a spectrum as a number; a value that is unreadable or not finite reads as 0.
+float spectrumValue(const QString& line);
 // Whether an error reply to "M" means too little light (field 2 begins "-304" or "-305").
 bool isLowLightError(const QString& line);
 // The sync frequency sent for a request of `f` within [min, max] (both truncated; the maximum

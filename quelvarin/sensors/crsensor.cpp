@@ -37,13 +37,16 @@ QString CRXXXCensor::readReply()
         }
         if (end > cr::kMaxLineLength || (end < 0 && m_pending.size() > cr::kMaxLineLength + 1)) {
             qCDebug(platform::sensorLog) << "CR reply line longer than" << cr::kMaxLineLength << "bytes";
-            port->flush();
+            port->replyFailed();
             m_pending.clear();
             return QString();
         }
+        // A stop ends the wait (a reading in the dark may take minutes) and fails the line.
         const qint64 left = m_deadlineMs - clock.elapsed();
-        if (left <= 0 || port->failed()) {
-            port->flush();
+        if (left <= 0 || port->failed() || stopRequested()) {
+            // The rest of the answer may still come: the next command waits for it and throws
+            // it away.
+            port->replyFailed();
             m_pending.clear();
             return QString();
         }
@@ -56,10 +59,14 @@ QString CRXXXCensor::readReply()
 
 bool CRXXXCensor::writeAll(const QByteArray& bytes)
 {
-    if (port->write(bytes) == bytes.size())
-        return true;
-    port->flush();
+    // Every command is answered: what is left of an earlier answer goes first, on the line and
+    // here, so that the lines read next are this command's own.
     m_pending.clear();
+    if (port->sendCommand(bytes) == bytes.size())
+        return true;
+    // The part not sent goes; the part that went out may be answered all the same.
+    port->flush();
+    port->replyFailed();
     return false;
 }
 
@@ -262,9 +269,7 @@ void CRXXXCensor::setStopCheck(std::function<bool()> check)
 
 void CRXXXCensor::readSpectrum()
 {
-    const QByteArray command("RM Spectrum\r");
-    if (port->write(command) != command.size())
-        port->flush(); // the reply is read all the same
+    writeAll("RM Spectrum\r"); // when written short, the reply is read all the same
     lastReply = readReply();
     int start = 0, end = 0, count = 0;
     if (!cr::isSuccess(lastReply))
@@ -283,7 +288,7 @@ void CRXXXCensor::readSpectrum()
             return;
         }
         lastReply = line;
-        values[i] = line.trimmed().toFloat();
+        values[i] = cr::spectrumValue(line);
     }
     // Every spectrum of the program has 401 values from 380 to 780 nm (the views assume it).
     const QVector<float> resampled = cr::resampleSpectrum(values, start, end);

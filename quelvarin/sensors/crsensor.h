@@ -47,10 +47,11 @@ public:
     // Hands the check to the serial line as well, so that a stop ends a read under way.
     void setStopCheck(std::function<bool()> check) override;
 
-    // One reply line (without CR LF); empty on time-out or an over-long line (the port is
-    // flushed then).
+    // One reply line (without CR LF); empty on time-out, an over-long line or a stop (what may
+    // still come of the answer is then thrown away before the next command).
     QString readReply();
-    // Writes the command, reads one reply line into lastReply; true for a success reply.
+    // Writes the command (after throwing away what is left of earlier answers), reads one reply
+    // line into lastReply; true for a success reply.
     bool sendCommand(const QString& command);
     bool readHardwareInfo();
 

@@ -28,21 +28,22 @@ bool K10Sensor::init()
     }
 
     const platform::SerialExchange exchange(*port);
-    if (port->write(k10::kIdentifyCommand) < k10::kCommandLength) {
+    if (port->sendCommand(k10::kIdentifyCommand) < k10::kCommandLength) {
         IMessageBox::ask(name, QStringLiteral("Communication Error!"));
         return false;
     }
     QElapsedTimer clock;
     clock.start();
     QByteArray info;
-    while (info.size() < k10::kInfoLength && !port->failed()) {
+    while (info.size() < k10::kInfoLength && !port->failed() && !stopRequested()) {
         const qint64 remaining = timing.identifyDeadlineMs - clock.elapsed();
         if (remaining <= 0)
             break;
         info += port->read(k10::kInfoLength - info.size(), int(qMin<qint64>(remaining, timing.readTimeoutMs)));
     }
     if (info.size() < k10::kInfoLength) {
-        port->flush();
+        // The rest of the block may still come: the next command waits for it and throws it away.
+        port->replyFailed();
         IMessageBox::ask(name, QStringLiteral("Get Hardware information Error!"));
         return false;
     }
@@ -72,7 +73,8 @@ CColor K10Sensor::GetColor()
 {
     CColor raw = singleMeasure();
     if (averaging && raw != nullColor) {
-        const CColor second = singleMeasure();
+        // After a stop the second reading is not taken: it fails, and so the average.
+        const CColor second = stopRequested() ? CColor(nullColor) : singleMeasure();
         // A failed second reading fails the average: half a colour is no colour.
         if (second == nullColor) {
             raw = CColor(nullColor);
@@ -100,17 +102,21 @@ CColor K10Sensor::singleMeasure()
     QElapsedTimer clock;
     clock.start();
     for (int attempt = 1;; ++attempt) {
-        if (port->write(k10::kMeasureCommand) < k10::kCommandLength) {
+        // Before each command what is left of an earlier reply goes, and after a failed try its
+        // reply is waited for a little and thrown away: a late reply taken for this command would
+        // put every later reading one patch behind.
+        if (port->sendCommand(k10::kMeasureCommand) < k10::kCommandLength) {
             qCDebug(platform::sensorLog) << "K10 write cmd error!";
             return CColor(nullColor);
         }
         const QByteArray reply = port->read(k10::kReplyLength, timing.readTimeoutMs);
         if (reply.size() < k10::kReplyLength) {
             qCDebug(platform::sensorLog) << "K10 read data error!";
-            port->flush();
+            port->replyFailed();
             // Asked again a few times only: a silent or unplugged instrument fails the reading
-            // instead of holding the run for ever.
-            if (attempt >= timing.maxTries || clock.elapsed() >= timing.retryDeadlineMs || port->failed()) {
+            // instead of holding the run for ever, and a stop ends it at once.
+            if (attempt >= timing.maxTries || clock.elapsed() >= timing.retryDeadlineMs || port->failed()
+                || stopRequested()) {
                 qCDebug(platform::sensorLog) << "K10 no complete reply after" << attempt << "tries";
                 return CColor(nullColor);
             }
@@ -118,7 +124,7 @@ CColor K10Sensor::singleMeasure()
         }
         qCDebug(platform::sensorLog) << "K10" << reply.left(3);
         if (!k10::isMeasurementReply(reply)) {
-            port->flush();
+            port->replyFailed();
             return CColor(nullColor);
         }
         double x = 0, y = 0, z = 0;

@@ -2,12 +2,19 @@
 
 #include "platform/settings.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr char kSensorGroup[] = "sensor";
 constexpr char kLastPortKey[] = "lastport";
 // The base startMeasure's answer; nothing reads it.
 constexpr int kBaseStartMeasureResult = 500;
+
+bool isFinite(const CColor& c)
+{
+    return std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]);
+}
 
 } // namespace
 
@@ -70,12 +77,21 @@ void CSensor::setStopCheck(std::function<bool()> check)
 
 CColor CSensor::correctColor(const CColor& raw)
 {
+    // A value that is not a number is a failed reading, never a colour: stored, it would make
+    // an export the program cannot read back.
+    if (!isFinite(raw)) {
+        emit rawColorChanged(CColor(nullColor));
+        return CColor(nullColor);
+    }
     emit rawColorChanged(CColor(raw));
     if (raw == nullColor) {
         // A failed reading stays recognisably failed under any correction.
         return CColor(nullColor);
     }
     CColor corrected(Matrix(correction * raw));
+    // A correction matrix out of all proportion (or damaged) can overflow a finite reading.
+    if (!isFinite(corrected))
+        return CColor(nullColor);
     corrected.levelR = 0.0;
     corrected.levelG = 0.0;
     corrected.levelB = 0.0;

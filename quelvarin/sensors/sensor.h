@@ -94,7 +94,9 @@ public:
 
     // The last step of every GetColor: emits rawColorChanged(raw), then returns correction x raw
     // (X, Y, Z) with zero stimulus levels. The null colour is emitted and returned unchanged, so
-    // a failed reading never turns into a plausible colour.
+    // a failed reading never turns into a plausible colour. A raw colour with a component that is
+    // not finite is emitted and returned as the null colour; a correction result that is not
+    // finite is returned as the null colour.
     CColor correctColor(const CColor& raw);
 
     // Settings sensor/lastport: 0-based index of the serial port chosen by the operator; serial

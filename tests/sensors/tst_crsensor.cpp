@@ -19,6 +19,7 @@
 #include <optional>
 
 Q_DECLARE_METATYPE(SerialEmulator::Reply)
+Q_DECLARE_METATYPE(cremulator::Script)
 
 namespace {
 
@@ -80,6 +81,12 @@ private slots:
     void readings();
     void spectra_data();
     void spectra();
+    void nonFiniteSpectrumValuesReadAsUnreadableOnes_data();
+    void nonFiniteSpectrumValuesReadAsUnreadableOnes();
+    void anAnswerBelongsToItsReading_data();
+    void anAnswerBelongsToItsReading();
+    void aStopEndsTheWaitForASilentInstrument_data();
+    void aStopEndsTheWaitForASilentInstrument();
     void closeEmptiesTheLists();
 
 private:
@@ -595,6 +602,160 @@ void TestCRSensor::spectra()
         const float expected = cremulator::spectrumValue(kColour, 380 + i);
         QVERIFY2(std::abs(sensor->spectrum.values[i] - expected) < 1e-5, qPrintable(QString::number(i)));
     }
+}
+
+void TestCRSensor::nonFiniteSpectrumValuesReadAsUnreadableOnes_data()
+{
+    QTest::addColumn<QByteArray>("value"); // the line of 580 nm
+    QTest::newRow("unreadable") << QByteArray("many");
+    QTest::newRow("nan") << QByteArray("nan");
+    QTest::newRow("inf") << QByteArray("inf");
+    QTest::newRow("-inf") << QByteArray("-inf");
+    QTest::newRow("beyond a float") << QByteArray("1e39");
+}
+
+void TestCRSensor::nonFiniteSpectrumValuesReadAsUnreadableOnes()
+{
+    QFETCH(QByteArray, value);
+    SerialEmulator emu;
+    MessageRecorder boxes;
+    auto sensor = connectedSensor(emu, cremulator::Options());
+    QVERIFY(sensor);
+    QList<QByteArray> lines = cremulator::spectrum(kColour, 1).split('\n'); // the header first
+    lines[1 + 200] = value + "\r";
+    emu.on("RM Spectrum\r", Reply(lines.join('\n')));
+
+    QVERIFY(sensor->GetColor() != nullColor);
+    const QVector<float>& values = sensor->spectrum.values;
+    QCOMPARE(values.size(), 401);
+    QCOMPARE(values[200], 0.0f);
+    for (int i : {199, 201})
+        QVERIFY2(std::abs(values[i] - cremulator::spectrumValue(kColour, 380 + i)) < 1e-5, qPrintable(QString::number(i)));
+}
+
+void TestCRSensor::anAnswerBelongsToItsReading_data()
+{
+    using cremulator::Script;
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<QString>("faultReading"); // own, null or zero
+
+    const int deadline = quickTiming().replyDeadlineMs;
+    // Each script spoils the first answer to one command; every other answer comes at once.
+    auto first = [](const QByteArray& spoilt, std::function<QList<Reply>(const QByteArray&)> fault) -> Script {
+        return [spoilt, fault](const QByteArray& command, int occurrence, const QByteArray& good) {
+            return command == spoilt && occurrence == 1 ? fault(good) : QList<Reply>{good};
+        };
+    };
+    auto late = [deadline](const QByteArray& good) { return QList<Reply>{Reply(good).after(deadline + 300)}; };
+    auto twice = [](const QByteArray& good) { return QList<Reply>{good, good}; };
+    auto cut = [deadline](const QByteArray& good) {
+        return QList<Reply>{Reply(good).split(good.size() / 2, deadline + 300)};
+    };
+    auto instead = [](const QByteArray& line) {
+        return [line](const QByteArray&) { return QList<Reply>{Reply(line)}; };
+    };
+    QTest::newRow("trigger answered beyond the reply deadline, then more readings") << first("M\r", late) << "null";
+    QTest::newRow("values answered beyond the reply deadline") << first("RM XYZ\r", late) << "null";
+    QTest::newRow("spectrum answered beyond the reply deadline") << first("RM Spectrum\r", late) << "own";
+    QTest::newRow("trigger answered twice") << first("M\r", twice) << "own";
+    QTest::newRow("values answered twice") << first("RM XYZ\r", twice) << "own";
+    QTest::newRow("spectrum answered twice") << first("RM Spectrum\r", twice) << "own";
+    QTest::newRow("values line cut, its rest after the deadline") << first("RM XYZ\r", cut) << "null";
+    QTest::newRow("spectrum cut, its rest after the deadline") << first("RM Spectrum\r", cut) << "own";
+    QTest::newRow("values short of a number") << first("RM XYZ\r", instead(cremulator::ok("XYZ", "25.5,26.5")))
+                                              << "null";
+    QTest::newRow("trigger refused") << first("M\r", instead("ER:-306:Other\r\n")) << "null";
+    QTest::newRow("too little light") << first("M\r", instead("ER:-304:Low\r\n")) << "zero";
+    QTest::newRow("unreadable answer to the trigger") << first("M\r", instead("\x7f\x7f junk\r\n")) << "null";
+    QTest::newRow("values nan") << first("RM XYZ\r", instead(cremulator::ok("XYZ", "nan,26.5,27.5"))) << "null";
+    QTest::newRow("values inf") << first("RM XYZ\r", instead(cremulator::ok("XYZ", "25.5,inf,27.5"))) << "null";
+    QTest::newRow("values -inf") << first("RM XYZ\r", instead(cremulator::ok("XYZ", "25.5,26.5,-inf"))) << "null";
+}
+
+void TestCRSensor::anAnswerBelongsToItsReading()
+{
+    QFETCH(cremulator::Script, script);
+    QFETCH(QString, faultReading);
+    SerialEmulator emu;
+    emu.bindTo(1);
+    cremulator::installScene(emu, cremulator::Options(), script);
+    MessageRecorder boxes;
+    CRXXXCensor sensor;
+    sensor.timing = quickTiming();
+    QVERIFY(sensor.init());
+
+    // A reading is the scene of the last "M" sent, its colour and its spectrum: the answer of an
+    // earlier reading taken for it reads darker.
+    auto scene = [&emu] { return cremulator::sceneAt(emu.count("M\r")); };
+    auto ownColour = [&](const CColor& c) {
+        const Xyz own = scene();
+        return near(c[0], own.x) && near(c[1], own.y) && near(c[2], own.z);
+    };
+    auto ownSpectrum = [&] {
+        return std::abs(sensor.spectrum.values.value(400) - cremulator::spectrumValue(scene(), 780)) < 1e-5;
+    };
+    const CColor faulty = sensor.GetColor();
+    const QString seen = QString("X %1 after %2 readings\n%3").arg(faulty[0]).arg(emu.count("M\r")).arg(emu.logText());
+    if (faultReading == "own")
+        QVERIFY2(ownColour(faulty), qPrintable(seen));
+    else if (faultReading == "zero")
+        QVERIFY2(faulty[0] == 0.0 && faulty[1] == 0.0 && faulty[2] == 0.0, qPrintable(seen));
+    else
+        QVERIFY2(faulty == nullColor, qPrintable(seen));
+    for (int reading = 2; reading <= 4; ++reading) {
+        const CColor c = sensor.GetColor();
+        QVERIFY2(c != nullColor && ownColour(c) && ownSpectrum(),
+                 qPrintable(QString("reading %1: X %2, 780 nm %3 after %4 readings\n%5")
+                                .arg(reading)
+                                .arg(c[0])
+                                .arg(sensor.spectrum.values.value(400))
+                                .arg(emu.count("M\r"))
+                                .arg(emu.logText())));
+    }
+}
+
+void TestCRSensor::aStopEndsTheWaitForASilentInstrument_data()
+{
+    QTest::addColumn<QByteArray>("silent"); // the command left unanswered
+    QTest::newRow("reading") << QByteArray("M\r");
+    QTest::newRow("identification") << QByteArray("RC ID\r");
+}
+
+void TestCRSensor::aStopEndsTheWaitForASilentInstrument()
+{
+    QFETCH(QByteArray, silent);
+    const bool identifying = silent == "RC ID\r";
+    // Declared before the sensor: its stop check must outlive the sensor's line.
+    QElapsedTimer clock;
+    SerialEmulator emu;
+    emu.bindTo(1);
+    cremulator::install(emu, cremulator::Options(), {kColour});
+    MessageRecorder boxes;
+    CRXXXCensor sensor;
+    sensor.timing = quickTiming();
+    if (!identifying) {
+        QVERIFY(sensor.init());
+        emu.clearLog();
+    }
+    emu.on(silent, Reply::silence());
+    // The instrument's own waits, of a minute and more: only the stop can end them within the
+    // bound.
+    sensor.timing = CRXXXCensor::Timing();
+    sensor.timing.initDeadlineMs = 60000;
+    clock.start();
+    sensor.setStopCheck([&clock] { return clock.elapsed() > 300; });
+
+    if (identifying) {
+        QVERIFY(!sensor.init());
+        QVERIFY(!sensor.connected);
+        QCOMPARE(emu.commands(), QList<QByteArray>{"RC ID\r"});
+    } else {
+        QVERIFY(sensor.GetColor() == nullColor);
+        // Given up at once: the values are not asked for.
+        QCOMPARE(emu.commands(), QList<QByteArray>{"M\r"});
+    }
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took < 2500, qPrintable(QString::number(took)));
 }
 
 void TestCRSensor::closeEmptiesTheLists()

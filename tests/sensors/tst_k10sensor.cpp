@@ -19,6 +19,7 @@
 #include <optional>
 
 Q_DECLARE_METATYPE(SerialEmulator::Reply)
+Q_DECLARE_METATYPE(k10emulator::Script)
 
 namespace {
 
@@ -26,13 +27,14 @@ using Reply = SerialEmulator::Reply;
 const QByteArray kSerial = "K10A123";
 const k10emulator::Xyz kColour{95.05, 100.0, 108.9};
 
-// Short waits for the fault cases: each still longer than the emulator needs to answer.
+// Short waits for the fault cases: each still longer than the emulator needs to answer. The
+// retries have room for the wait for a late answer before each of them.
 K10Sensor::Timing quickTiming()
 {
     K10Sensor::Timing t;
     t.readTimeoutMs = 300;
     t.identifyDeadlineMs = 1000;
-    t.retryDeadlineMs = 2000;
+    t.retryDeadlineMs = 4000;
     return t;
 }
 
@@ -64,6 +66,10 @@ private slots:
     void measurementReplyPrefixes();
     void measurementFaultsEndInAColourOrTheNullColourWithinTheBound_data();
     void measurementFaultsEndInAColourOrTheNullColourWithinTheBound();
+    void anAnswerBelongsToItsCommand_data();
+    void anAnswerBelongsToItsCommand();
+    void aStopEndsTheWaitForASilentInstrument_data();
+    void aStopEndsTheWaitForASilentInstrument();
     void startMeasureMakesTheEngineWaitNothing();
     void readingGoesThroughTheCorrection();
     void averagingIsOffAndTakesTwoReadingsWhenOn();
@@ -363,6 +369,117 @@ void TestK10Sensor::measurementFaultsEndInAColourOrTheNullColourWithinTheBound()
     // waits for the whole reply hangs on the silent rows (and takes the late reply, failing the
     // colour check). 10 s lies far above the first and far below the second under any load.
     QVERIFY2(took < 10000, qPrintable(QString::number(took)));
+}
+
+void TestK10Sensor::anAnswerBelongsToItsCommand_data()
+{
+    using k10emulator::Script;
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<bool>("faultReadingIsAColour"); // the reading the fault falls into
+
+    const int timeout = quickTiming().readTimeoutMs;
+    // Each script spoils the answers to the first commands; every later command is answered at once.
+    auto first = [](int upTo, std::function<QList<Reply>(const QByteArray&)> fault) -> Script {
+        return [upTo, fault](int n, const QByteArray& good) {
+            return n <= upTo ? fault(good) : QList<Reply>{good};
+        };
+    };
+    QTest::newRow("reply 700 ms beyond the read time-out, then more readings")
+        << first(1, [timeout](const QByteArray& good) { return QList<Reply>{Reply(good).after(timeout + 700)}; })
+        << true;
+    QTest::newRow("every try answered beyond its read time-out")
+        << first(3, [timeout](const QByteArray& good) { return QList<Reply>{Reply(good).after(timeout + 400)}; })
+        << false;
+    QTest::newRow("silence once") << first(1, [](const QByteArray&) { return QList<Reply>{Reply::silence()}; })
+                                  << true;
+    QTest::newRow("short reply whose rest never comes")
+        << first(1, [](const QByteArray& good) { return QList<Reply>{Reply(good.left(10))}; }) << true;
+    QTest::newRow("partial reply whose rest comes after the read time-out")
+        << first(1, [timeout](const QByteArray& good) { return QList<Reply>{Reply(good).split(10, timeout + 200)}; })
+        << true;
+    QTest::newRow("surplus: the reply twice")
+        << first(1, [](const QByteArray& good) { return QList<Reply>{good, good}; }) << true;
+    QTest::newRow("surplus bytes after the reply")
+        << first(1, [](const QByteArray& good) { return QList<Reply>{good + "N5\x01"}; }) << true;
+    QTest::newRow("noise before the reply")
+        << first(1, [](const QByteArray& good) { return QList<Reply>{Reply(good).garbage("\x13\x11")}; }) << false;
+    QTest::newRow("error status")
+        << first(1, [](const QByteArray& good) { return QList<Reply>{Reply("E1" + good.mid(2))}; }) << false;
+}
+
+void TestK10Sensor::anAnswerBelongsToItsCommand()
+{
+    QFETCH(k10emulator::Script, script);
+    QFETCH(bool, faultReadingIsAColour);
+    SerialEmulator emu;
+    emu.bindTo(1);
+    k10emulator::installScene(emu, kSerial, script);
+    MessageRecorder boxes;
+    K10Sensor sensor;
+    sensor.timing = quickTiming();
+    QVERIFY(sensor.init());
+
+    // A reading is the scene of the last command sent: the answer of an earlier command taken for
+    // it reads darker.
+    auto isOwn = [&emu](const CColor& c) {
+        const k10emulator::Xyz own = k10emulator::sceneAt(emu.count("\rN5\r"));
+        return near(c[0], own.x) && near(c[1], own.y) && near(c[2], own.z);
+    };
+    const CColor faulty = sensor.GetColor();
+    QVERIFY2(faultReadingIsAColour ? isOwn(faulty) : faulty == nullColor,
+             qPrintable(QString::number(faulty[0]) + "\n" + emu.logText()));
+    for (int reading = 2; reading <= 4; ++reading) {
+        const CColor c = sensor.GetColor();
+        QVERIFY2(c != nullColor && isOwn(c),
+                 qPrintable(QString("reading %1: X %2 after %3 commands\n%4")
+                                .arg(reading)
+                                .arg(c[0])
+                                .arg(emu.count("\rN5\r"))
+                                .arg(emu.logText())));
+    }
+}
+
+void TestK10Sensor::aStopEndsTheWaitForASilentInstrument_data()
+{
+    QTest::addColumn<bool>("identifying"); // else reading
+    QTest::newRow("reading with its retries") << false;
+    QTest::newRow("identification") << true;
+}
+
+void TestK10Sensor::aStopEndsTheWaitForASilentInstrument()
+{
+    QFETCH(bool, identifying);
+    // Declared before the sensor: its stop check must outlive the sensor's line.
+    QElapsedTimer clock;
+    SerialEmulator emu;
+    emu.bindTo(1);
+    k10emulator::install(emu, kSerial, {kColour});
+    MessageRecorder boxes;
+    K10Sensor sensor;
+    sensor.timing = quickTiming();
+    if (!identifying) {
+        QVERIFY(sensor.init());
+        emu.clearLog();
+    }
+    emu.on("\rP4\r", Reply::silence());
+    emu.on("\rN5\r", Reply::silence());
+    // Waits of tens of seconds: only the stop can end them within the bound.
+    sensor.timing.readTimeoutMs = 20000;
+    sensor.timing.identifyDeadlineMs = 60000;
+    sensor.timing.retryDeadlineMs = 60000;
+    clock.start();
+    sensor.setStopCheck([&clock] { return clock.elapsed() > 300; });
+
+    if (identifying) {
+        QVERIFY(!sensor.init());
+        QVERIFY(!sensor.connected);
+    } else {
+        QVERIFY(sensor.GetColor() == nullColor);
+        // Given up at once: the instrument is not asked again.
+        QCOMPARE(emu.count("\rN5\r"), 1);
+    }
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took < 2500, qPrintable(QString::number(took)));
 }
 
 void TestK10Sensor::startMeasureMakesTheEngineWaitNothing()

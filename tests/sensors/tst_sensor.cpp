@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 Matrix matrixOf(const QList<double>& rowMajor)
@@ -95,6 +97,49 @@ private slots:
         QCOMPARE(out[1], -99999.99);
         QCOMPARE(spy.count(), 1);
         QVERIFY(spy.at(0).at(0).value<CColor>() == nullColor);
+    }
+
+    void noNonFiniteColourGetsThrough_data()
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        const QList<double> identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+        QTest::addColumn<QList<double>>("matrix");
+        QTest::addColumn<QList<double>>("raw");
+        QTest::addColumn<bool>("rawIsNull"); // else the raw colour is emitted as it came
+
+        const std::pair<const char*, double> bad[] = {{"nan", nan}, {"inf", inf}, {"-inf", -inf}};
+        const char* const names[] = {"X", "Y", "Z"};
+        for (const auto& [word, value] : bad) {
+            for (int i = 0; i < 3; ++i) {
+                QList<double> raw{41.2, 21.3, 1.9};
+                raw[i] = value;
+                QTest::addRow("%s in %s", word, names[i]) << identity << raw << true;
+            }
+        }
+        QTest::newRow("the product overflows") << QList<double>{1e300, 0, 0, 0, 1, 0, 0, 0, 1}
+                                               << QList<double>{1e10, 21.3, 1.9} << false;
+        QTest::newRow("a sum overflows") << QList<double>{1e308, 1e308, 0, 0, 1, 0, 0, 0, 1}
+                                         << QList<double>{1.5, 1.5, 1.9} << false;
+        QTest::newRow("a non-finite matrix") << QList<double>{1, 0, 0, 0, nan, 0, 0, 0, 1}
+                                             << QList<double>{41.2, 21.3, 1.9} << false;
+    }
+    void noNonFiniteColourGetsThrough()
+    {
+        QFETCH(QList<double>, matrix);
+        QFETCH(QList<double>, raw);
+        QFETCH(bool, rawIsNull);
+        CSensor sensor;
+        sensor.correction = matrixOf(matrix);
+        QSignalSpy spy(&sensor, &CSensor::rawColorChanged);
+        const CColor out = sensor.correctColor(CColor(raw[0], raw[1], raw[2]));
+        QVERIFY2(out == nullColor, qPrintable(QString("%1 %2 %3").arg(out[0]).arg(out[1]).arg(out[2])));
+        QCOMPARE(spy.count(), 1);
+        const CColor emitted = spy.at(0).at(0).value<CColor>();
+        if (rawIsNull)
+            QVERIFY(emitted == nullColor);
+        else
+            QCOMPARE(emitted[0], raw[0]);
     }
 
     void lastPortIsRemembered()

@@ -1,5 +1,6 @@
 #include "cremulator.h"
 
+#include <QHash>
 #include <QSharedPointer>
 
 namespace cremulator {
@@ -71,6 +72,39 @@ void install(SerialEmulator& emu, const Options& o, const QList<Xyz>& colours)
     emu.on("RM Spectrum\r", [current, colourAt, step](const QByteArray&) {
         return QList<Reply>{Reply(spectrum(colourAt(qMax(0, *current)), step))};
     });
+}
+
+Xyz sceneAt(int n)
+{
+    return Xyz{25.0 + 0.5 * n, 26.0 + 0.5 * n, 27.0 + 0.5 * n};
+}
+
+void installScene(SerialEmulator& emu, const Options& o, Script script)
+{
+    install(emu, o, {});
+    struct Counts
+    {
+        int readings = 0; // "M" received
+        QHash<QByteArray, int> commands;
+    };
+    auto counts = QSharedPointer<Counts>::create();
+    const int step = o.spectrumStepNm;
+    auto answer = [counts, script, step](const QByteArray& command) {
+        if (command == "M\r")
+            ++counts->readings;
+        const int occurrence = ++counts->commands[command];
+        const Xyz c = sceneAt(counts->readings);
+        QByteArray good;
+        if (command == "M\r")
+            good = ok("M", "Done");
+        else if (command == "RM XYZ\r")
+            good = ok("XYZ", QByteArray::number(c.x) + "," + QByteArray::number(c.y) + "," + QByteArray::number(c.z));
+        else
+            good = spectrum(c, step);
+        return script(command, occurrence, good);
+    };
+    for (const char* command : {"M\r", "RM XYZ\r", "RM Spectrum\r"})
+        emu.on(command, answer);
 }
 
 } // namespace cremulator

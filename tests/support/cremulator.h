@@ -9,6 +9,8 @@
 #include <QList>
 #include <QVector>
 
+#include <functional>
+
 namespace cremulator {
 
 struct Xyz
@@ -37,5 +39,16 @@ struct Options
 // frequency 60.5 Hz within 10.0 .. 240.9 Hz; "SM" answered OK; "M", "RM XYZ" and "RM Spectrum"
 // for the next colour of `colours`.
 void install(SerialEmulator& emu, const Options& options, const QList<Xyz>& colours);
+
+// The scene of reading n (the n-th "M", from 1): brighter by 0.5 with every reading, so that a
+// value tells which reading it belongs to.
+Xyz sceneAt(int n);
+// What the instrument answers to the `occurrence`-th `command` (from 1) whose own answer is `good`.
+using Script = std::function<QList<SerialEmulator::Reply>(const QByteArray& command, int occurrence,
+                                                         const QByteArray& good)>;
+// The standard instrument of install(), whose "M" starts reading n of sceneAt and whose "M",
+// "RM XYZ" and "RM Spectrum" are answered through `script` (every command counts, whatever the
+// script made of its answer).
+void installScene(SerialEmulator& emu, const Options& options, Script script);
 
 } // namespace cremulator

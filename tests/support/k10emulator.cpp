@@ -45,4 +45,19 @@ void install(SerialEmulator& emu, const QByteArray& serial, const QList<Xyz>& co
     });
 }
 
+Xyz sceneAt(int n)
+{
+    return Xyz{25.0 + 0.5 * n, 26.0 + 0.5 * n, 27.0 + 0.5 * n};
+}
+
+void installScene(SerialEmulator& emu, const QByteArray& serial, Script script)
+{
+    emu.on("\rP4\r", SerialEmulator::Reply(infoBlock(serial)));
+    auto sent = QSharedPointer<int>::create(0);
+    emu.on("\rN5\r", [script, sent](const QByteArray&) {
+        const int n = ++*sent;
+        return script(n, measurement(sceneAt(n)));
+    });
+}
+
 } // namespace k10emulator

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
+
 namespace k10emulator {
 
 struct Xyz
@@ -24,5 +26,14 @@ QByteArray measurement(const Xyz& c, const QByteArray& prefix = "N5");
 // Answers "\rP4\r" with the information block and every "\rN5\r" with the next colour of
 // `colours` (from the first again after the last).
 void install(SerialEmulator& emu, const QByteArray& serial, const QList<Xyz>& colours);
+
+// The scene of the n-th measurement command (from 1): brighter by 0.5 with every command, so that
+// a reading tells which command it answers.
+Xyz sceneAt(int n);
+// What the instrument answers to the n-th measurement command (from 1) whose own reply is `good`.
+using Script = std::function<QList<SerialEmulator::Reply>(int n, const QByteArray& good)>;
+// Answers "\rP4\r" with the information block and the n-th "\rN5\r" through `script` with the
+// reply for sceneAt(n) (every command counts, whatever the script made of its answer).
+void installScene(SerialEmulator& emu, const QByteArray& serial, Script script);
 
 } // namespace k10emulator
