@@ -127,6 +127,11 @@ void TestCA210SensorCOM::measurementPrefixes_data()
     QTest::newRow("two numbers") << QByteArray("OK00,P1 95.05;100\r").leftJustified(38, ' ') << false;
     QTest::newRow("four numbers") << QByteArray("OK00,P1 95.05;100;108.9;1\r").leftJustified(38, ' ') << false;
     QTest::newRow("not a number") << QByteArray("OK00,P1 95.05;high;108.9\r").leftJustified(38, ' ') << false;
+    QTest::newRow("nan") << QByteArray("OK00,P1 95.05;nan;108.9\r").leftJustified(38, ' ') << false;
+    QTest::newRow("inf") << QByteArray("OK00,P1 inf;100;108.9\r").leftJustified(38, ' ') << false;
+    QTest::newRow("-inf after a CR") << QByteArray("\rOK00,P1 95.05;100;-inf").leftJustified(38, ' ') << false;
+    QTest::newRow("beyond the range of a float") << QByteArray("OK00,P1 95.05;100;1e39\r").leftJustified(38, ' ')
+                                                 << false;
     QTest::newRow("blanks after the CR") << QByteArray("OK00,P1 95.05;100;108.9\r").leftJustified(38, ' ') << true;
     // Cut before its CR at any point, the reply is no reading.
     const QByteArray good = ca210emulator::measurement(kColour);

@@ -66,6 +66,8 @@ private slots:
     void identificationReplies();
     void spectralBlockReplies_data();
     void spectralBlockReplies();
+    void spectralValuesNotFiniteReadAsZero_data();
+    void spectralValuesNotFiniteReadAsZero();
     void cutRepliesAreRefused_data();
     void cutRepliesAreRefused();
 
@@ -165,6 +167,11 @@ void TestCS2000Sensor::colorimetricReplies_data()
     QTest::newRow("plain decimals") << QByteArray("OK00,1.5,2.25,3\r\n") << true << 1.5f << 2.25f << 3.0f;
     QTest::newRow("a value missing") << QByteArray("OK00,1.5,2.25\r\n") << false << 0.0f << 0.0f << 0.0f;
     QTest::newRow("not a number") << QByteArray("OK00,1.5,abc,3\r\n") << false << 0.0f << 0.0f << 0.0f;
+    QTest::newRow("nan") << QByteArray("OK00,nan,2.25,3\r\n") << false << 0.0f << 0.0f << 0.0f;
+    QTest::newRow("inf") << QByteArray("OK00,1.5,inf,3\r\n") << false << 0.0f << 0.0f << 0.0f;
+    QTest::newRow("-inf") << QByteArray("OK00,1.5,2.25,-inf\r\n") << false << 0.0f << 0.0f << 0.0f;
+    QTest::newRow("beyond the range of a float") << QByteArray("OK00,1.5,2.25,1e39\r\n") << false << 0.0f << 0.0f
+                                                 << 0.0f;
     QTest::newRow("nothing after OK00") << QByteArray("OK00\r\n") << false << 0.0f << 0.0f << 0.0f;
     QTest::newRow("error") << QByteArray("ER30\r\n") << false << 0.0f << 0.0f << 0.0f;
 }
@@ -245,6 +252,27 @@ void TestCS2000Sensor::spectralBlockReplies()
     QCOMPARE(ms.handler(reply), ok);
     for (int i = 0; i < 101; ++i)
         QCOMPARE(ms.values[i], i < filled ? 0.5f : 0.0f);
+}
+
+void TestCS2000Sensor::spectralValuesNotFiniteReadAsZero_data()
+{
+    QTest::addColumn<QByteArray>("value"); // in place of value 42 of block 1
+    QTest::newRow("nan") << QByteArray("nan");
+    QTest::newRow("inf") << QByteArray("inf");
+    QTest::newRow("-inf") << QByteArray("-inf");
+    QTest::newRow("beyond the range of a float") << QByteArray("1e39");
+    QTest::newRow("unreadable") << QByteArray("abc");
+}
+
+void TestCS2000Sensor::spectralValuesNotFiniteReadAsZero()
+{
+    QFETCH(QByteArray, value);
+    QList<QByteArray> items = blockReply(1, 0.5f).chopped(2).mid(5).split(',');
+    items[42] = value;
+    Cs2000MS ms(1);
+    QVERIFY(ms.handler("OK00," + items.join(',') + "\r\n"));
+    for (int i = 0; i < 100; ++i)
+        QCOMPARE(ms.values[i], i == 42 ? 0.0f : 0.5f);
 }
 
 void TestCS2000Sensor::cutRepliesAreRefused_data()

@@ -61,9 +61,12 @@ private slots:
     void measurementReplies();
     void spectralListReplies_data();
     void spectralListReplies();
+    void spectralValuesNotFiniteReadAsZero_data();
+    void spectralValuesNotFiniteReadAsZero();
     void cutRepliesAreRefused_data();
     void cutRepliesAreRefused();
     void spectrumIsLightMinusDarkOn401Values();
+    void differenceBeyondAFloatReadsAsZero();
 
     void connectsAndMeasuresOnce_data();
     void connectsAndMeasuresOnce();
@@ -142,6 +145,10 @@ void TestPR6xxSensor::measurementReplies_data()
     QTest::newRow("a field missing") << QByteArray("00000,0,1.5,2.5\r\n") << false << 0 << 0.0f;
     QTest::newRow("second field not a number") << QByteArray("00000,x,1.5,2.5,3.5\r\n") << false << 0 << 0.0f;
     QTest::newRow("value not a number") << QByteArray("00000,0,1.5,?,3.5\r\n") << false << 0 << 0.0f;
+    QTest::newRow("nan") << QByteArray("00000,0,1.5,nan,3.5\r\n") << false << 0 << 0.0f;
+    QTest::newRow("inf") << QByteArray("00000,0,inf,2.5,3.5\r\n") << false << 0 << 0.0f;
+    QTest::newRow("-inf") << QByteArray("00000,0,1.5,2.5,-inf\r\n") << false << 0 << 0.0f;
+    QTest::newRow("beyond the range of a float") << QByteArray("00000,0,1.5,1e39,3.5\r\n") << false << 0 << 0.0f;
     QTest::newRow("too dark") << pr6xxemulator::measurement(kColour, -8) << false << -8 << 0.0f;
     QTest::newRow("other error") << QByteArray("-0001\r\n") << false << -1 << 0.0f;
 }
@@ -187,6 +194,27 @@ void TestPR6xxSensor::spectralListReplies()
     if (ok)
         QCOMPARE(list.values[qMin(lines, 200) - 1], 0.5f);
     QCOMPARE(list.values[256], ok && reply.size() > 1800 ? 0.5f : 0.0f);
+}
+
+void TestPR6xxSensor::spectralValuesNotFiniteReadAsZero_data()
+{
+    QTest::addColumn<QByteArray>("line"); // in place of line 42 of a 128-line list
+    QTest::newRow("nan") << QByteArray("  nan");
+    QTest::newRow("inf") << QByteArray("  inf");
+    QTest::newRow("-inf") << QByteArray(" -inf");
+    QTest::newRow("beyond the range of a float") << QByteArray(" 1e39");
+    QTest::newRow("unreadable") << QByteArray("  ???");
+}
+
+void TestPR6xxSensor::spectralValuesNotFiniteReadAsZero()
+{
+    QFETCH(QByteArray, line);
+    QByteArray reply = listOf(128, 0.5f);
+    reply.replace(pr6xx::kListHeaderLength + 42 * pr6xx::kLineLength, line.size(), line);
+    PR6xxSCmd list(pr6xx::kLight, 128);
+    QVERIFY(list.handler(reply));
+    for (int i = 0; i < 128; ++i)
+        QCOMPARE(list.values[i], i == 42 ? 0.0f : 0.5f);
 }
 
 void TestPR6xxSensor::cutRepliesAreRefused_data()
@@ -257,6 +285,21 @@ void TestPR6xxSensor::spectrumIsLightMinusDarkOn401Values()
         QVERIFY(v >= 0.0f);
     const double at10 = 10.0 * 400 / 127; // sample of line 10
     QCOMPARE(s[int(std::ceil(at10))] < 10.0f, true);
+}
+
+void TestPR6xxSensor::differenceBeyondAFloatReadsAsZero()
+{
+    float light[pr6xx::kMaxValues] = {};
+    float dark[pr6xx::kMaxValues] = {};
+    light[0] = 3e38f; // both finite, their difference beyond the largest float
+    dark[0] = -3e38f;
+    light[1] = 2.0f;
+    dark[1] = 1.0f;
+    const QVector<float> s = pr6xx::spectrumFromLists(light, dark, 2);
+    QCOMPARE(s.first(), 0.0f);
+    QCOMPARE(s.last(), 1.0f);
+    for (float v : s)
+        QVERIFY(std::isfinite(v));
 }
 
 void TestPR6xxSensor::connectsAndMeasuresOnce_data()
