@@ -448,10 +448,10 @@ void TestCS2000Sensor::startMeasureAnnouncesTheMeasuringTime_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("delay");
     QTest::newRow("5 seconds") << Reply(cs2000emulator::measureReply(5)) << 5000 << 5000;
-    QTest::newRow("error of another length: flushed, no time") << Reply(cs2000emulator::status(10)) << 0 << 100;
+    QTest::newRow("error of another length: refused, no time") << Reply(cs2000emulator::status(10)) << 0 << 100;
     QTest::newRow("silence") << Reply::silence() << 0 << 100;
     // Read to its length, a longer reply stops inside its number: "OK00,0051" CR.
-    QTest::newRow("longer than its length: flushed, no time") << Reply("OK00,0051\r\n") << 0 << 100;
+    QTest::newRow("longer than its length: refused, no time") << Reply("OK00,0051\r\n") << 0 << 100;
 }
 
 void TestCS2000Sensor::startMeasureAnnouncesTheMeasuringTime()
@@ -509,12 +509,12 @@ void TestCS2000Sensor::readingFaults_data()
     QTest::newRow("values split are joined") << QList<Reply>{ok} << Reply(values).split(12, 50) << true << 1;
     QTest::newRow("values missing: null colour through the correction")
         << QList<Reply>{ok} << Reply::silence() << false << 1;
-    QTest::newRow("values short: flushed, null colour") << QList<Reply>{ok}
+    QTest::newRow("values short: refused, null colour") << QList<Reply>{ok}
                                                         << Reply(cs2000emulator::colorimetric(kColour).left(30))
                                                         << false << 1;
     QTest::newRow("garbage before the values") << QList<Reply>{ok} << Reply(values).garbage("\x11") << false << 1;
     // Read to its length, a longer reply stops inside Z: "...,1.089000e+0".
-    QTest::newRow("values longer than their length: flushed, null colour")
+    QTest::newRow("values longer than their length: refused, null colour")
         << QList<Reply>{ok} << Reply("OK00,9.505e+01,1.000e+02,1.089000e+02\r\n") << false << 1;
     QTest::newRow("values unreadable") << QList<Reply>{ok} << Reply(QByteArray("OK00,a,b,c").leftJustified(34, ' ') + "\r\n")
                                        << false << 1;
@@ -596,7 +596,7 @@ void TestCS2000Sensor::failedSpectralBlockLeavesZeros()
     QVERIFY(sensor->spectrum.values[150] > 0);
 
     emu.once("MEDR,1,0,02\r\n", Reply::silence());
-    emu.once("MEDR,1,0,04\r\n", Reply(blockReply(4, 0.5f).left(900))); // short: flushed
+    emu.once("MEDR,1,0,04\r\n", Reply(blockReply(4, 0.5f).left(900))); // short: refused
     LogCapture log;
     sensor->startMeasure();
     QVERIFY(sensor->GetColor() != nullColor);
@@ -628,8 +628,8 @@ void TestCS2000Sensor::answersStayWithTheirCommand_data()
         << QByteArray("MEAS,1\r\n") << QList<Reply>{Reply(meas.left(7)), end} << -1.0;
     QTest::newRow("end of the measurement late beyond its wait")
         << QByteArray("MEAS,1\r\n") << QList<Reply>{Reply(meas), Reply(end).after(t.measureMarginMs + 300)} << -1.0;
-    QTest::newRow("values late beyond their wait") << kValues << QList<Reply>{Reply(stale).after(t.shortDeadlineMs + 300)}
-                                                   << -1.0;
+    QTest::newRow("values late beyond their wait")
+        << kValues << QList<Reply>{Reply(stale).after(t.shortDeadlineMs + 300)} << -1.0;
     QTest::newRow("values silent") << kValues << QList<Reply>{Reply::silence()} << -1.0;
     QTest::newRow("values short") << kValues << QList<Reply>{Reply(stale.left(30))} << -1.0;
     QTest::newRow("values partial, the rest after the wait")
@@ -643,8 +643,8 @@ void TestCS2000Sensor::answersStayWithTheirCommand_data()
     QTest::newRow("inf value") << kValues << QList<Reply>{Reply(valuesReply("inf", "5.000e+01", "5.000e+01"))}
                                << -1.0;
     // A failed block reads as zeros; the colour is the reading's own.
-    QTest::newRow("block late beyond its wait") << kBlock2 << QList<Reply>{Reply(staleBlock).after(t.shortDeadlineMs + 300)}
-                                                << kScene.first().y;
+    QTest::newRow("block late beyond its wait")
+        << kBlock2 << QList<Reply>{Reply(staleBlock).after(t.shortDeadlineMs + 300)} << kScene.first().y;
     QTest::newRow("block partial, the rest after the wait")
         << kBlock2 << QList<Reply>{Reply(staleBlock).split(500, t.shortDeadlineMs)} << kScene.first().y;
     QTest::newRow("block short") << kBlock2 << QList<Reply>{Reply(staleBlock.left(900))} << kScene.first().y;

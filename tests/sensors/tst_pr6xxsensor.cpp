@@ -559,8 +559,8 @@ void TestPR6xxSensor::answersStayWithTheirCommand_data()
     const QByteArray staleDark = pr6xxemulator::list(pr6xxemulator::lightList(kStale, pr6xx::kLines));
     const QByteArray m2 = "M2\r";
     const double own = kScene.at(1).y;
-    QTest::newRow("measurement late beyond its wait") << m2 << QList<Reply>{Reply(stale).after(t.measureDeadlineMs + 300)}
-                                                      << -1.0;
+    QTest::newRow("measurement late beyond its wait")
+        << m2 << QList<Reply>{Reply(stale).after(t.measureDeadlineMs + 300)} << -1.0;
     QTest::newRow("measurement silent") << m2 << QList<Reply>{Reply::silence()} << -1.0;
     QTest::newRow("measurement short") << m2 << QList<Reply>{Reply(stale.left(20))} << -1.0;
     QTest::newRow("measurement partial, the rest after the wait")
@@ -571,10 +571,11 @@ void TestPR6xxSensor::answersStayWithTheirCommand_data()
     QTest::newRow("error status") << m2 << QList<Reply>{Reply("-0003\r\n")} << -1.0;
     QTest::newRow("too dark: black") << m2 << QList<Reply>{Reply(pr6xxemulator::measurement(kStale, -8))} << 0.0;
     QTest::newRow("garbage") << m2 << QList<Reply>{Reply(QByteArray(39, '#'))} << -1.0;
-    QTest::newRow("nan value") << m2 << QList<Reply>{Reply(QByteArray("00000,0,5.0e+01,nan,5.0e+01").leftJustified(37, ' ') + "\r\n")}
-                               << -1.0;
-    QTest::newRow("inf value") << m2 << QList<Reply>{Reply(QByteArray("00000,0,inf,5.0e+01,5.0e+01").leftJustified(37, ' ') + "\r\n")}
-                               << -1.0;
+    const auto measurementOf = [](const QByteArray& fields) {
+        return Reply(fields.leftJustified(pr6xx::kMeasureLength - 2, ' ') + "\r\n");
+    };
+    QTest::newRow("nan value") << m2 << QList<Reply>{measurementOf("00000,0,5.0e+01,nan,5.0e+01")} << -1.0;
+    QTest::newRow("inf value") << m2 << QList<Reply>{measurementOf("00000,0,inf,5.0e+01,5.0e+01")} << -1.0;
     // A failed list keeps the spectrum as it was; the colour is the reading's own.
     QTest::newRow("dark list late beyond its wait")
         << QByteArray("D9\r") << QList<Reply>{Reply(staleDark).after(t.listDeadlineMs + 300)} << own;
