@@ -23,21 +23,20 @@ PR6xxSensor::~PR6xxSensor() = default;
 bool PR6xxSensor::exchange(PR6xxCmd& cmd, int deadlineMs, bool list)
 {
     const platform::SerialExchange exchange(*port);
-    if (cmd.replyLength == 0) {
-        // No answer comes: nothing is waited for.
-        port->flush();
-        if (port->write(cmd.command) != cmd.command.size()) {
+    if (!cmd.command.isEmpty()) {
+        // A command without an answer is only written; one with an answer first discards what
+        // waits unread and, after a failed exchange, an answer still on its way.
+        if (cmd.replyLength == 0)
+            port->flush();
+        const qint64 written = cmd.replyLength == 0 ? port->write(cmd.command) : port->sendCommand(cmd.command);
+        if (written != cmd.command.size()) {
             port->flush();
             return false;
         }
         qCDebug(platform::sensorLog) << "CMD:" << cmd.command;
+    }
+    if (cmd.replyLength == 0)
         return cmd.handler(QByteArray());
-    }
-    if (port->sendCommand(cmd.command) != cmd.command.size()) {
-        port->flush();
-        return false;
-    }
-    qCDebug(platform::sensorLog) << "CMD:" << cmd.command;
 
     QElapsedTimer clock;
     clock.start();
