@@ -1,9 +1,10 @@
 // Fuzz target: the reply handlers of the serial CA-210 command objects. The first byte chooses
-// the command object.
+// the command object. A reading is never other than three finite numbers.
 #include "sensors/ca210comprotocol.h"
 
 #include <QByteArray>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort(); // only the twenty status prefixes are accepted
         if (ok && reply.startsWith("OK0") && !reply.contains('\r'))
             std::abort(); // a reply cut before its CR is no reading
+        for (float v : {mv.x, mv.y, mv.z}) {
+            if (!std::isfinite(v))
+                std::abort(); // "nan" or "inf" is no colour
+        }
         break;
     }
     }

@@ -1,10 +1,11 @@
 // Fuzz target: the reply handlers of the CS-2000 command objects. The first byte chooses the
 // command object. A value-carrying reply that did not arrive whole (no CR LF at its end) is
-// never accepted.
+// never accepted, and no value read is other than a finite number.
 #include "sensors/cs2000protocol.h"
 
 #include <QByteArray>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Cs2000MV mv;
         if (mv.handler(reply) && !reply.endsWith("\r\n"))
             std::abort();
+        for (float v : {mv.x, mv.y, mv.z}) {
+            if (!std::isfinite(v))
+                std::abort(); // "nan" or "inf" is no colour
+        }
         break;
     }
     case 3: {
@@ -46,6 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Cs2000MS ms(1 + data[0] / 5 % 4);
         if (ms.handler(reply) && !reply.endsWith("\r\n"))
             std::abort();
+        for (float v : ms.values) {
+            if (!std::isfinite(v))
+                std::abort(); // the values go into the spectrum as they stand
+        }
         break;
     }
     }

@@ -1,10 +1,12 @@
 // Fuzz target: the reply handlers of the PR-6xx command objects and the spectrum built from two
 // spectral lists. The first byte chooses the command object. A reply that did not arrive whole
-// (no CR LF at its end) is never accepted.
+// (no CR LF at its end) is never accepted, and no value read or built is other than a finite
+// number.
 #include "sensors/pr6xxprotocol.h"
 
 #include <QByteArray>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PR6xxDCmd measure;
         if (measure.handler(reply) && !reply.endsWith("\r\n"))
             std::abort();
+        for (float v : {measure.X, measure.Y, measure.Z}) {
+            if (!std::isfinite(v))
+                std::abort(); // "nan" or "inf" is no colour
+        }
         break;
     }
     default: {
@@ -34,13 +40,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (light.handler(reply) && !reply.endsWith("\r\n") && !reply.contains('\0'))
             std::abort();
         pr6xx::listComplete(reply, lines);
+        for (float v : light.values) {
+            if (!std::isfinite(v))
+                std::abort();
+        }
+        // A dark list that mirrors the light one: their difference reaches twice the largest value.
         PR6xxSCmd dark(pr6xx::kDark, lines);
+        for (int i = 0; i < pr6xx::kMaxValues; ++i)
+            dark.values[i] = -light.values[i];
         const QVector<float> s = pr6xx::spectrumFromLists(light.values, dark.values, lines);
         if (s.size() != 401)
             std::abort();
         for (float v : s) {
-            if (v < 0.0f)
-                std::abort(); // a spectrum is never negative
+            if (!(v >= 0.0f) || !std::isfinite(v))
+                std::abort(); // a spectrum is never negative, nor other than a finite number
         }
         break;
     }

@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <cmath>
 
 CA210Cmd::CA210Cmd(const QByteArray& cmd, int replyLength)
     : cmd(cmd)
@@ -106,8 +107,8 @@ bool CA210MV::hand(const QByteArray& reply)
     for (int i = 0; i < 3; ++i) {
         bool ok = false;
         v[i] = parts[i].trimmed().toFloat(&ok);
-        if (!ok)
-            return false; // a reading is three numbers, or none
+        if (!ok || !std::isfinite(v[i]))
+            return false; // a reading is three finite numbers ("nan" and "inf" are none), or none
     }
     x = v[0];
     y = v[1];

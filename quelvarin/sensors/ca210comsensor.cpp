@@ -20,7 +20,7 @@ CA210SensorCOM::~CA210SensorCOM() = default;
 bool CA210SensorCOM::doCmd(CA210Cmd& command, int deadlineMs)
 {
     const platform::SerialExchange exchange(*port);
-    if (!command.cmd.isEmpty() && port->write(command.cmd) < command.cmd.size())
+    if (!command.cmd.isEmpty() && port->sendCommand(command.cmd) < command.cmd.size())
         return false;
     const int transferMs = timing.readTimeoutMs + 2 * command.replyLength;
     const QByteArray reply =
@@ -29,12 +29,14 @@ bool CA210SensorCOM::doCmd(CA210Cmd& command, int deadlineMs)
         if (command.hand(reply))
             return true;
         // A refused reply may be the start of a longer one: its tail must not open the next reply.
-        port->flush();
+        port->replyFailed();
         return false;
     }
+    // Nothing, or a reply cut short or still coming: the next command first lets the rest of it
+    // arrive and discards it.
     qCDebug(platform::sensorLog) << "CA210" << command.cmd << "reply of" << reply.size()
                                  << "bytes, expected" << command.replyLength;
-    port->flush();
+    port->replyFailed();
     return false;
 }
 
@@ -68,6 +70,10 @@ void CA210SensorCOM::close()
 
 CColor CA210SensorCOM::singleMeasurement()
 {
+    // Once the operator stopped, no reading starts (each may wait minutes for its answer), nor
+    // the second of an average.
+    if (stopRequested())
+        return CColor(nullColor);
     CA210MV measure;
     if (!doCmd(measure, timing.measureDeadlineMs))
         return CColor(nullColor);

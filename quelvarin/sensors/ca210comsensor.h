@@ -39,10 +39,13 @@ public:
     // Hands the check to the serial line as well, so that a stop ends a read under way.
     void setStopCheck(std::function<bool()> check) override;
 
-    // One "XYZ" exchange: the raw colour, or the null colour.
+    // One "XYZ" exchange: the raw colour, or the null colour (at once, asking nothing, once the
+    // operator stopped).
     CColor singleMeasurement();
-    // One exchange: the handler's verdict on a reply of exactly the expected length; otherwise the
-    // port is flushed and false.
+    // One exchange: the command goes out after what waits unread (and, after a failed exchange,
+    // an answer still on its way) is discarded; the handler's verdict on a reply of exactly the
+    // expected length. Otherwise, or when the handler refuses it, the exchange failed (its rest
+    // is discarded before the next command) and false.
     bool doCmd(CA210Cmd& command, int deadlineMs);
     bool doCmd(CA210Cmd& command) { return doCmd(command, timing.setupDeadlineMs); }
 

@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <cmath>
 
 namespace cs2000 {
 
@@ -54,6 +55,18 @@ bool scanInt(const QByteArray& text, int pos, int* out)
     if (digits == 0)
         return false;
     *out = int(negative ? -value : value);
+    return true;
+}
+
+// The number a value field holds. Not a number, or not a finite one ("nan", "inf", beyond the
+// range of a float): false.
+bool readValue(const QByteArray& field, float* out)
+{
+    bool ok = false;
+    const float v = field.trimmed().toFloat(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    *out = v;
     return true;
 }
 
@@ -115,10 +128,8 @@ bool Cs2000MV::handler(const QByteArray& reply)
     const QList<QByteArray> f = fields(reply);
     float v[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
-        bool ok = false;
-        v[i] = i < f.size() ? f[i].trimmed().toFloat(&ok) : 0.0f;
-        if (!ok) {
-            // A reply that does not carry the three values is no reading (not a black one).
+        if (i >= f.size() || !readValue(f[i], &v[i])) {
+            // A reply that does not carry three finite numbers is no reading (not a black one).
             qCDebug(platform::sensorLog) << "MV reply without three values" << reply;
             return false;
         }
@@ -169,7 +180,11 @@ bool Cs2000MS::handler(const QByteArray& reply)
     const QByteArray body = reply.mid(kOkPrefixLength, reply.size() - kOkPrefixLength - kTerminatorLength);
     const QList<QByteArray> items = body.split(',');
     const int count = cs2000::blockValueCount(block);
-    for (int i = 0; i < count; ++i)
-        values[i] = i < items.size() ? items[i].trimmed().toFloat() : 0.0f;
+    // A missing or unreadable value reads as 0, and so does one that is not a finite number: the
+    // spectrum never carries one.
+    for (int i = 0; i < count; ++i) {
+        if (i >= items.size() || !readValue(items[i], &values[i]))
+            values[i] = 0.0f;
+    }
     return true;
 }

@@ -98,7 +98,7 @@ public:
     int measureTime = 0;
 };
 
-// "MEDR,2,0,01": X, Y, Z. A reply without three numbers fails.
+// "MEDR,2,0,01": X, Y, Z. A reply without three finite numbers fails ("nan" and "inf" are none).
 class Cs2000MV : public Cs2000Cmd
 {
 public:
@@ -116,7 +116,8 @@ public:
     QString idItem1, idItem2, serial;
 };
 
-// "MEDR,1,0,0k": the values of spectral block k (1..4).
+// "MEDR,1,0,0k": the values of spectral block k (1..4). A value missing, unreadable or not finite
+// reads as 0.
 class Cs2000MS : public Cs2000Cmd
 {
 public:

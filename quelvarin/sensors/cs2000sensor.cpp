@@ -28,7 +28,7 @@ bool CS2000Sensor::doCmd(Cs2000Cmd& cmd, int deadlineMs)
     const platform::SerialExchange exchange(*port);
     // An error code belongs to the exchange that read it.
     cmd.errorCode = -1;
-    if (!cmd.command.isEmpty() && port->write(cmd.command) < cmd.command.size())
+    if (!cmd.command.isEmpty() && port->sendCommand(cmd.command) < cmd.command.size())
         return false;
     // The reply must begin within the deadline and then flow on: at 9600 baud the longest one
     // takes about a second, with no pause longer than the read time-out.
@@ -36,12 +36,12 @@ bool CS2000Sensor::doCmd(Cs2000Cmd& cmd, int deadlineMs)
     const QByteArray reply = port->readReply(cmd.replyLength, deadlineMs, timing.readTimeoutMs, deadlineMs + transferMs);
     if (reply.size() == cmd.replyLength && cs2000::replyWhole(reply))
         return cmd.handler(reply);
-    // Shorter, or longer (no CR LF where it must end; its tail is still on the line): either way
-    // not the reply this command awaits.
+    // None, shorter, or longer (no CR LF where it must end; its tail is still on the line): either
+    // way not the reply this command awaits. What is still on its way of it is discarded before
+    // the next command, so that it cannot answer that one.
     qCDebug(platform::sensorLog) << "CS2000" << cmd.command << "reply of" << reply.size()
                                  << "bytes, expected" << cmd.replyLength << "ending in CR LF";
-    if (!reply.isEmpty())
-        port->flush();
+    port->replyFailed();
     return false;
 }
 
@@ -77,7 +77,8 @@ void CS2000Sensor::close()
 int CS2000Sensor::startMeasure()
 {
     Cs2000MEAS meas;
-    if (!doCmd(meas)) {
+    // Once the operator stopped, no measurement starts.
+    if (stopRequested() || !doCmd(meas)) {
         m_announcedMs = -1;
         return 0;
     }
@@ -102,6 +103,9 @@ CColor CS2000Sensor::GetColor()
     const qint64 totalMs = m_announcedMs >= 0 ? m_announcedMs + timing.measureMarginMs : timing.measureDeadlineMs;
     const QElapsedTimer& clock = m_announcedMs >= 0 && m_measureClock.isValid() ? m_measureClock : sinceCall;
     for (;;) {
+        // The operator's stop ends the wait (a dark patch takes the instrument up to a minute).
+        if (stopRequested())
+            return CColor(nullColor);
         const qint64 left = totalMs - clock.elapsed();
         if (left <= 0) {
             qCDebug(platform::sensorLog) << "CS2000 measurement did not end within" << totalMs << "ms";
@@ -115,14 +119,22 @@ CColor CS2000Sensor::GetColor()
     }
     m_announcedMs = -1;
 
+    // Once the operator stopped, nothing more is asked and the reading is none: its values and
+    // spectrum take seconds at 9600 baud.
+    if (stopRequested())
+        return CColor(nullColor);
     Cs2000MV mv;
     if (!doCmd(mv))
         return correctColor(CColor(nullColor));
     const CColor result(mv.x, mv.y, mv.z);
 
     for (int block = 1; block <= cs2000::kBlocks; ++block) {
+        if (stopRequested())
+            return CColor(nullColor);
         Cs2000MS ms(block);
         if (!doCmd(ms)) {
+            if (stopRequested())
+                return CColor(nullColor);
             // The range of a failed block reads as zeros, not as the previous measurement.
             qCWarning(platform::sensorLog) << "CS2000 spectral block" << block
                                            << "failed; its range is left at 0";

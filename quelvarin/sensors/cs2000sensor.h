@@ -3,7 +3,8 @@
 // init() enters remote mode and reads the serial number; startMeasure() starts a measurement and
 // makes the engine wait the time the instrument announces; GetColor() waits for the end of the
 // measurement and reads X, Y, Z and the 401-value spectrum (380..780 nm); close() leaves remote
-// mode.
+// mode. Once the operator stopped (stopRequested()), no measurement starts and GetColor() gives
+// the null colour without asking anything more.
 
 #include "sensors/cs2000protocol.h"
 #include "sensors/sensor.h"
@@ -45,9 +46,11 @@ public:
 
     // One exchange with the short deadline (the instrument answers at once).
     bool doCmd(Cs2000Cmd& cmd);
-    // One exchange: send, then wait up to `deadlineMs` for the reply to begin. True when a reply
-    // of exactly the expected length came and its handler accepts it; otherwise the port is
-    // flushed (when a reply of another length came) and false.
+    // One exchange: send (after discarding what waits unread and, after a failed exchange, an
+    // answer still on its way), then wait up to `deadlineMs` for the reply to begin. True when a
+    // reply of exactly the expected length came and its handler accepts it; otherwise false, and
+    // when no whole reply came the exchange failed: its rest is discarded before the next command.
+    // A reply awaited without a command (the end of a measurement) discards nothing first.
     bool doCmd(Cs2000Cmd& cmd, int deadlineMs);
 
     Timing timing;

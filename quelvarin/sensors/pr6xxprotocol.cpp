@@ -46,6 +46,18 @@ QByteArray listText(const QByteArray& reply)
     return text;
 }
 
+// The number a field holds; false when it holds none, or not a finite one ("nan", "inf", beyond
+// the range of a float).
+bool readValue(const QByteArray& field, float* out)
+{
+    bool ok = false;
+    const float v = field.trimmed().toFloat(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    *out = v;
+    return true;
+}
+
 QList<QByteArray> splitLines(const QByteArray& text, bool keepEmpty)
 {
     QList<QByteArray> parts;
@@ -72,8 +84,11 @@ QVector<float> spectrumFromLists(const float* light, const float* dark, int line
 {
     lines = std::clamp(lines, 1, kMaxValues);
     QVector<float> diff(lines);
-    for (int i = 0; i < lines; ++i)
-        diff[i] = std::max(0.0f, light[i] - dark[i]);
+    // A difference below 0 reads as 0, and so does one beyond the range of a float.
+    for (int i = 0; i < lines; ++i) {
+        const float d = light[i] - dark[i];
+        diff[i] = std::isfinite(d) && d > 0.0f ? d : 0.0f;
+    }
     constexpr int kCount = 401;
     QVector<float> out(kCount);
     for (int j = 0; j < kCount; ++j) {
@@ -137,9 +152,8 @@ bool PR6xxDCmd::handler(const QByteArray& reply)
         return false;
     float v[3];
     for (int i = 0; i < 3; ++i) {
-        v[i] = f[2 + i].trimmed().toFloat(&ok);
-        if (!ok)
-            return false;
+        if (!pr6xx::readValue(f[2 + i], &v[i]))
+            return false; // three finite numbers, or no reading
     }
     X = v[0];
     Y = v[1];
@@ -167,8 +181,12 @@ bool PR6xxSCmd::handler(const QByteArray& reply)
     // as zeros, and its last value as a cut-off number.
     if (!pr6xx::replyComplete(text) || got.size() < std::max(lines, pr6xx::kMinLines))
         return false;
+    // An unreadable value reads as 0, and so does one that is not a finite number: the spectrum
+    // never carries one.
     const int n = std::min(int(got.size()), pr6xx::kMaxValues);
-    for (int i = 0; i < n; ++i)
-        values[i] = got[i].trimmed().toFloat();
+    for (int i = 0; i < n; ++i) {
+        if (!pr6xx::readValue(got[i], &values[i]))
+            values[i] = 0.0f;
+    }
     return true;
 }

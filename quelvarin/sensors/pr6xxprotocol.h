@@ -81,8 +81,9 @@ int statusOf(const QByteArray& reply);
 bool replyComplete(const QByteArray& reply);
 // Whether a spectral reply holds exactly `lines` complete lines (the reading may end).
 bool listComplete(const QByteArray& reply, int lines);
-// `lines` values of light minus dark (negative differences read as 0) spread evenly over
-// 380..780 nm and resampled linearly to the 401 values every spectrum has.
+// `lines` values of light minus dark (negative differences, and any beyond the range of a float,
+// read as 0) spread evenly over 380..780 nm and resampled linearly to the 401 values every
+// spectrum has.
 QVector<float> spectrumFromLists(const float* light, const float* dark, int lines);
 
 } // namespace pr6xx
@@ -111,8 +112,8 @@ public:
     QByteArray text;
 };
 
-// "M2": status, a number, X, Y, Z; all five fields are required, the integers are decimal, and
-// the reply must end with its CR LF.
+// "M2": status, a number, X, Y, Z; all five fields are required, the integers are decimal, the
+// values finite numbers ("nan" and "inf" are none), and the reply must end with its CR LF.
 class PR6xxDCmd : public PR6xxCmd
 {
 public:
@@ -123,6 +124,7 @@ public:
 
 // "D8"/"D9": one value per line after the 8-byte header. The list must hold the lines asked for
 // (never fewer than 128), each ended by its CR LF: the values of a list cut short would be zeros.
+// A line that holds no finite number reads as 0.
 class PR6xxSCmd : public PR6xxCmd
 {
 public:

@@ -23,9 +23,13 @@ PR6xxSensor::~PR6xxSensor() = default;
 bool PR6xxSensor::exchange(PR6xxCmd& cmd, int deadlineMs, bool list)
 {
     const platform::SerialExchange exchange(*port);
-    port->flush();
     if (!cmd.command.isEmpty()) {
-        if (port->write(cmd.command) != cmd.command.size()) {
+        // A command without an answer is only written; one with an answer first discards what
+        // waits unread and, after a failed exchange, an answer still on its way.
+        if (cmd.replyLength == 0)
+            port->flush();
+        const qint64 written = cmd.replyLength == 0 ? port->write(cmd.command) : port->sendCommand(cmd.command);
+        if (written != cmd.command.size()) {
             port->flush();
             return false;
         }
@@ -37,28 +41,48 @@ bool PR6xxSensor::exchange(PR6xxCmd& cmd, int deadlineMs, bool list)
     QElapsedTimer clock;
     clock.start();
     QByteArray reply;
+    // The reply came to its end, rather than being cut off by the deadline, a stop or the line.
+    bool ended = false;
     for (;;) {
         if (reply.endsWith("\r\n") && reply.size() >= cmd.replyLength - 2) {
             qCDebug(platform::sensorLog) << "CMD:" << cmd.command << "unexpected end received.";
+            ended = true;
             break;
         }
-        if (list && pr6xx::listComplete(reply, lineCount))
+        if (list && pr6xx::listComplete(reply, lineCount)) {
+            ended = true;
             break;
+        }
         // An error status ends the reply early: the instrument sends nothing after it, so waiting
         // out the deadline (a minute for every dark patch) would only hold the run.
-        if (reply.endsWith("\r\n") && pr6xx::statusOf(reply) != 0 && pr6xx::statusOf(reply) != pr6xx::kUnreadableStatus)
+        if (reply.endsWith("\r\n") && pr6xx::statusOf(reply) != 0 && pr6xx::statusOf(reply) != pr6xx::kUnreadableStatus) {
+            ended = true;
             break;
+        }
+        // The operator stopped: a measurement or a list must not hold the stop for minutes.
+        if (stopRequested()) {
+            qCDebug(platform::sensorLog) << "CMD:" << cmd.command << "stopped";
+            break;
+        }
         const qint64 left = deadlineMs - clock.elapsed();
         if (left <= 0 || port->failed()) {
             qCDebug(platform::sensorLog) << "CMD:" << cmd.command << "timeout";
             break;
         }
         reply += port->read(cmd.replyLength - reply.size(), int(qMin<qint64>(left, timing.readTimeoutMs)));
-        if (reply.size() >= cmd.replyLength)
+        if (reply.size() >= cmd.replyLength) {
+            // Read to its length: whole when it ends there, else longer than it should be.
+            ended = reply.endsWith("\r\n");
             break;
+        }
     }
     qCDebug(platform::sensorLog) << "RSP:" << reply.size() << reply;
-    return cmd.handler(reply);
+    const bool ok = cmd.handler(reply);
+    // A refused reply that did not come to its end may still be arriving: the next command first
+    // lets the rest arrive and discards it, rather than taking it for its own answer.
+    if (!ok && !ended)
+        port->replyFailed();
+    return ok;
 }
 
 bool PR6xxSensor::doCmd(PR6xxCmd& cmd, int deadlineMs)
@@ -135,6 +159,10 @@ void PR6xxSensor::stopMeasure()
 
 CColor PR6xxSensor::GetColor()
 {
+    // Once the operator stopped, nothing more is asked and the reading is none: a measurement
+    // may take a minute, each list as long again.
+    if (stopRequested())
+        return CColor(nullColor);
     PR6xxDCmd measure;
     if (!doCmd(measure, timing.measureDeadlineMs)) {
         // Too little light reads as black; any other failure is no reading.
@@ -146,13 +174,15 @@ CColor PR6xxSensor::GetColor()
     qCDebug(platform::sensorLog) << "Pr655 NumDetector" << lineCount;
 
     PR6xxSCmd dark(pr6xx::kDark, lineCount);
-    if (doDataCmd(dark)) {
+    if (!stopRequested() && doDataCmd(dark)) {
         PR6xxSCmd light(pr6xx::kLight, lineCount);
-        if (doDataCmd(light)) {
+        if (!stopRequested() && doDataCmd(light)) {
             const QVector<float> values = pr6xx::spectrumFromLists(light.values, dark.values, lineCount);
             spectrum.setValues(0, values.size(), values.constData());
         }
     }
+    if (stopRequested())
+        return CColor(nullColor);
     // The colour was measured whether or not the spectrum came: it goes through the correction
     // like every reading.
     return correctColor(result);

@@ -2,7 +2,9 @@
 // PR6xxSensor: a PR-6xx spectroradiometer on a serial port with hardware flow control (protocol
 // in pr6xxprotocol.h). init() enters remote mode, reads the serial number and the model, sets the
 // instrument up and measures once; GetColor() measures X, Y, Z and reads two spectral lists whose
-// difference is the spectrum (380..780 nm in 401 values); close() leaves remote mode.
+// difference is the spectrum (380..780 nm in 401 values); close() leaves remote mode. Once the
+// operator stopped (stopRequested()), GetColor() gives the null colour without asking anything
+// more.
 
 #include "sensors/pr6xxprotocol.h"
 #include "sensors/sensor.h"
@@ -42,8 +44,11 @@ public:
     // Hands the check to the serial line as well, so that a stop ends a read under way.
     void setStopCheck(std::function<bool()> check) override;
 
-    // One exchange: flush, send, read until the reply size, an early CR LF end, or the deadline;
-    // the handler judges what arrived.
+    // One exchange: send (after discarding what waits unread and, after a failed exchange, an
+    // answer still on its way), read until the reply size, an early CR LF end, an error status,
+    // the deadline or a stop; the handler judges what arrived. A refused reply that did not come
+    // to its end fails the exchange: its rest is discarded before the next command. A command
+    // without a reply is only written.
     bool doCmd(PR6xxCmd& cmd, int deadlineMs);
     bool doCmd(PR6xxCmd& cmd) { return doCmd(cmd, timing.measureDeadlineMs); }
     // The same for a spectral list, which also ends once it holds lineCount complete lines.

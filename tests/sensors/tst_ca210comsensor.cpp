@@ -7,6 +7,7 @@
 #include "messagerecorder.h"
 #include "platform/serialline.h"
 #include "serialemulator.h"
+#include "stopduringwait.h"
 #include "testenv.h"
 #include "virtualclock.h"
 
@@ -26,6 +27,10 @@ using Reply = SerialEmulator::Reply;
 using ca210emulator::Xyz;
 const Xyz kColour{95.05, 100.0, 108.9};
 const QByteArray kSerialWord = "ABCDE123456789";
+// A scene that changes with every reading (bright: one reading each), and an answer that belongs
+// to none of them.
+const QList<Xyz> kScene{{95.0, 101.0, 108.0}, {96.0, 102.0, 109.0}, {97.0, 103.0, 110.0}};
+const Xyz kStale{50.0, 50.0, 50.0};
 
 CA210SensorCOM::Timing quickTiming()
 {
@@ -65,6 +70,11 @@ private slots:
     void readingFaults_data();
     void readingFaults();
     void replyLongerThanItsLengthIsRefusedAndItsTailDropped();
+    void answersStayWithTheirCommand_data();
+    void answersStayWithTheirCommand();
+    void lateIdentificationIsNotTakenForAReading();
+    void stopEndsTheWaitForASilentInstrument_data();
+    void stopEndsTheWaitForASilentInstrument();
     void closeLeavesRemoteModeAndSettles();
 
 private:
@@ -127,6 +137,11 @@ void TestCA210SensorCOM::measurementPrefixes_data()
     QTest::newRow("two numbers") << QByteArray("OK00,P1 95.05;100\r").leftJustified(38, ' ') << false;
     QTest::newRow("four numbers") << QByteArray("OK00,P1 95.05;100;108.9;1\r").leftJustified(38, ' ') << false;
     QTest::newRow("not a number") << QByteArray("OK00,P1 95.05;high;108.9\r").leftJustified(38, ' ') << false;
+    QTest::newRow("nan") << QByteArray("OK00,P1 95.05;nan;108.9\r").leftJustified(38, ' ') << false;
+    QTest::newRow("inf") << QByteArray("OK00,P1 inf;100;108.9\r").leftJustified(38, ' ') << false;
+    QTest::newRow("-inf after a CR") << QByteArray("\rOK00,P1 95.05;100;-inf").leftJustified(38, ' ') << false;
+    QTest::newRow("beyond the range of a float") << QByteArray("OK00,P1 95.05;100;1e39\r").leftJustified(38, ' ')
+                                                 << false;
     QTest::newRow("blanks after the CR") << QByteArray("OK00,P1 95.05;100;108.9\r").leftJustified(38, ' ') << true;
     // Cut before its CR at any point, the reply is no reading.
     const QByteArray good = ca210emulator::measurement(kColour);
@@ -221,7 +236,9 @@ void TestCA210SensorCOM::setupFailures_data()
     QTest::newRow("remote mode refused") << QByteArray("COM,1\r\n") << Reply(ca210emulator::status(10)) << false
                                          << "" << 0;
     QTest::newRow("set-up silent") << QByteArray("SCS,3\r\n") << Reply::silence() << false << "" << 0;
-    QTest::newRow("set-up reply too long") << QByteArray("MDS,7\r\n") << Reply("OK00\r\n") << false << "" << 0;
+    // Its first five bytes are the whole status; the byte over is not taken for the next reply.
+    QTest::newRow("set-up reply a byte too long") << QByteArray("MDS,7\r\n") << Reply("OK00\r\n") << true
+                                                  << "123456789" << 0;
     QTest::newRow("set-up unplugged") << QByteArray("ARS,2.5,2.5\r\n") << Reply::unplug() << false << "" << 0;
     QTest::newRow("identification error: connected without serial")
         << QByteArray("IDO\r\n") << Reply(QByteArray("ER01,,X M           ABCDE123456789")) << true << "" << 0;
@@ -368,6 +385,119 @@ void TestCA210SensorCOM::replyLongerThanItsLengthIsRefusedAndItsTailDropped()
     // The rest of the long reply is not taken for the start of the next one.
     const CColor next = sensor->GetColor();
     QVERIFY2(next != nullColor && near(next[2], kColour.z), qPrintable(emu.logText()));
+}
+
+void TestCA210SensorCOM::answersStayWithTheirCommand_data()
+{
+    QTest::addColumn<QList<Reply>>("fault"); // to the "XYZ" of the first reading
+    QTest::addColumn<double>("faultY");      // what that reading gives: its own Y, or -1 for none
+
+    const int wait = quickTiming().measureDeadlineMs;
+    const QByteArray stale = ca210emulator::measurement(kStale);
+    const QByteArray nanY = QByteArray("OK00,P1 50.0000;nan;50.0000\r").leftJustified(38, ' ');
+    const QByteArray infZ = QByteArray("OK00,P1 50.0000;50.0000;inf\r").leftJustified(38, ' ');
+    QTest::newRow("late beyond the wait") << QList<Reply>{Reply(stale).after(wait + 300)} << -1.0;
+    QTest::newRow("late beyond the wait, in two parts") << QList<Reply>{Reply(stale).after(wait + 200).split(10, 50)}
+                                                        << -1.0;
+    QTest::newRow("silent") << QList<Reply>{Reply::silence()} << -1.0;
+    QTest::newRow("short") << QList<Reply>{Reply(stale.left(30))} << -1.0;
+    QTest::newRow("partial, the rest after the wait") << QList<Reply>{Reply(stale).split(20, wait)} << -1.0;
+    QTest::newRow("longer, read to its length inside Z")
+        << QList<Reply>{Reply("OK00,P1 50.0000000000;50.000000000;50.00\r")} << -1.0;
+    QTest::newRow("a second answer after its own") << QList<Reply>{Reply(stale + ca210emulator::measurement(kColour))}
+                                                   << kStale.y;
+    QTest::newRow("error status") << QList<Reply>{Reply("ER52\r")} << -1.0;
+    QTest::newRow("garbage") << QList<Reply>{Reply(QByteArray(38, '?'))} << -1.0;
+    QTest::newRow("nan field") << QList<Reply>{Reply(nanY)} << -1.0;
+    QTest::newRow("inf field") << QList<Reply>{Reply(infZ)} << -1.0;
+}
+
+void TestCA210SensorCOM::answersStayWithTheirCommand()
+{
+    QFETCH(QList<Reply>, fault);
+    QFETCH(double, faultY);
+    SerialEmulator emu;
+    MessageRecorder boxes;
+    auto sensor = connectedSensor(emu, kScene);
+    QVERIFY(sensor);
+    sensor->averageTwo = false;
+    emu.once("XYZ\r\n", fault);
+
+    // The reading that meets the fault gives its own answer or none, never another's ...
+    const CColor first = sensor->GetColor();
+    if (faultY < 0)
+        QVERIFY2(first == nullColor, qPrintable(emu.logText()));
+    else
+        QVERIFY2(first != nullColor && near(first[1], faultY), qPrintable(emu.logText()));
+    // ... and every reading after it is its own: not one behind, not failing for good.
+    for (const Xyz& expected : kScene) {
+        const CColor c = sensor->GetColor();
+        QVERIFY2(c != nullColor && near(c[1], expected.y),
+                 qPrintable(QString("Y %1, expected %2\n").arg(c[1]).arg(expected.y) + emu.logText()));
+    }
+}
+
+void TestCA210SensorCOM::lateIdentificationIsNotTakenForAReading()
+{
+    SerialEmulator emu;
+    emu.bindTo(1);
+    ca210emulator::install(emu, kSerialWord, kScene);
+    emu.on("IDO\r\n", Reply(ca210emulator::identity("M", kSerialWord)).after(quickTiming().setupDeadlineMs + 300));
+    MessageRecorder boxes;
+    CA210SensorCOM sensor;
+    sensor.timing = quickTiming();
+    QVERIFY(sensor.init());
+    QCOMPARE(sensor.serialNumber, QString()); // too late: connected without it
+    sensor.averageTwo = false;
+    for (const Xyz& expected : kScene) {
+        const CColor c = sensor.GetColor();
+        QVERIFY2(c != nullColor && near(c[1], expected.y), qPrintable(emu.logText()));
+    }
+}
+
+void TestCA210SensorCOM::stopEndsTheWaitForASilentInstrument_data()
+{
+    QTest::addColumn<bool>("inStartMeasure"); // startMeasure's reading, then GetColor; else GetColor
+    QTest::addColumn<bool>("averaging");
+    QTest::addColumn<int>("silentReading");   // the "XYZ" (1, 2, ...) that gets no answer
+
+    QTest::newRow("during the reading of startMeasure") << true << false << 1;
+    QTest::newRow("during the first of two readings") << false << true << 1;
+    QTest::newRow("during the second of two readings") << false << true << 2;
+}
+
+void TestCA210SensorCOM::stopEndsTheWaitForASilentInstrument()
+{
+    QFETCH(bool, inStartMeasure);
+    QFETCH(bool, averaging);
+    QFETCH(int, silentReading);
+    SerialEmulator emu;
+    StopDuringWait stop(emu, "XYZ\r\n", silentReading);
+    MessageRecorder boxes;
+    auto sensor = connectedSensor(emu, kScene);
+    QVERIFY(sensor);
+    // A wait of minutes for the first byte, as the instrument's own.
+    sensor->timing.measureDeadlineMs = 60000;
+    sensor->setStopCheck(stop.check());
+    for (int i = 1; i < silentReading; ++i)
+        emu.once("XYZ\r\n", Reply(ca210emulator::measurement(kColour)));
+    emu.once("XYZ\r\n", Reply::silence());
+    sensor->averageTwo = averaging;
+
+    if (inStartMeasure)
+        sensor->startMeasure();
+    const CColor c = sensor->GetColor();
+    QVERIFY(stop.stopped());
+    // Within about a second of the stop, where the instrument's wait would last a minute.
+    QVERIFY2(stop.msSinceStop() < 2500, qPrintable(QString::number(stop.msSinceStop())));
+    QVERIFY(c == nullColor);
+
+    // The next run's reading is its own; before it, nothing more was asked once stopped.
+    stop.clear();
+    sensor->averageTwo = false;
+    const CColor next = sensor->GetColor();
+    QVERIFY2(next != nullColor && near(next[1], kScene.first().y), qPrintable(emu.logText()));
+    QVERIFY2(emu.count("XYZ\r\n") == silentReading + 1, qPrintable(emu.logText()));
 }
 
 void TestCA210SensorCOM::closeLeavesRemoteModeAndSettles()

@@ -8,6 +8,7 @@
 #include "messagerecorder.h"
 #include "platform/serialline.h"
 #include "serialemulator.h"
+#include "stopduringwait.h"
 #include "testenv.h"
 
 #include <QElapsedTimer>
@@ -26,6 +27,11 @@ using Reply = SerialEmulator::Reply;
 using cs2000emulator::Xyz;
 const QByteArray kSerialItem = "20A1234X";
 const Xyz kColour{95.05, 100.0, 108.9};
+// A scene that changes with every reading, and an answer that belongs to none of them.
+const QList<Xyz> kScene{{95.0, 101.0, 108.0}, {96.0, 102.0, 109.0}, {97.0, 103.0, 110.0}};
+const Xyz kStale{50.0, 50.0, 50.0};
+const QByteArray kValues = "MEDR,2,0,01\r\n";
+const QByteArray kBlock2 = "MEDR,1,0,02\r\n";
 
 CS2000Sensor::Timing quickTiming()
 {
@@ -47,6 +53,32 @@ QByteArray blockReply(int n, float value)
     return cs2000emulator::block(n, QVector<float>(401, value));
 }
 
+// A colorimetric reply of its full 36 bytes with the values as given.
+QByteArray valuesReply(const QByteArray& x, const QByteArray& y, const QByteArray& z)
+{
+    return "OK00," + x.rightJustified(9, ' ') + "," + y.rightJustified(9, ' ') + "," + z.rightJustified(9, ' ')
+        + "\r\n";
+}
+
+// What differs between a reading and the one expected (empty: nothing): its Y, and in each
+// spectral block the values of `expected`'s spectrum, or zeros where `failedBlocksAllowed` and
+// the block failed; never another reading's values.
+QString differenceFromReading(const CColor& c, const SpectrumData& spectrum, const Xyz& expected,
+                              bool failedBlocksAllowed, double expectedY = -1)
+{
+    if (expectedY < 0)
+        expectedY = expected.y;
+    if (c == nullColor || !near(c[1], expectedY))
+        return QString("Y %1, expected %2").arg(c == nullColor ? -1.0 : c[1]).arg(expectedY);
+    const QVector<float> own = cs2000emulator::spectrumOf(expected);
+    for (int i : {50, 150, 250, 350, 400}) {
+        const float v = spectrum.values.value(i);
+        if (!near(v, own[i]) && !(failedBlocksAllowed && v == 0.0f))
+            return QString("spectrum at %1: %2, expected %3").arg(i).arg(v).arg(own[i]);
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestCS2000Sensor : public QObject
@@ -66,6 +98,8 @@ private slots:
     void identificationReplies();
     void spectralBlockReplies_data();
     void spectralBlockReplies();
+    void spectralValuesNotFiniteReadAsZero_data();
+    void spectralValuesNotFiniteReadAsZero();
     void cutRepliesAreRefused_data();
     void cutRepliesAreRefused();
 
@@ -79,6 +113,11 @@ private slots:
     void readingFaults();
     void busyWaitIsBoundedByTheAnnouncedTimePlusAMargin();
     void failedSpectralBlockLeavesZeros();
+    void answersStayWithTheirCommand_data();
+    void answersStayWithTheirCommand();
+    void lateIdentificationIsNotTakenForAMeasurement();
+    void stopEndsTheWaitForASilentInstrument_data();
+    void stopEndsTheWaitForASilentInstrument();
     void stopAndCloseSendTheirCommands();
 
 private:
@@ -165,6 +204,11 @@ void TestCS2000Sensor::colorimetricReplies_data()
     QTest::newRow("plain decimals") << QByteArray("OK00,1.5,2.25,3\r\n") << true << 1.5f << 2.25f << 3.0f;
     QTest::newRow("a value missing") << QByteArray("OK00,1.5,2.25\r\n") << false << 0.0f << 0.0f << 0.0f;
     QTest::newRow("not a number") << QByteArray("OK00,1.5,abc,3\r\n") << false << 0.0f << 0.0f << 0.0f;
+    QTest::newRow("nan") << QByteArray("OK00,nan,2.25,3\r\n") << false << 0.0f << 0.0f << 0.0f;
+    QTest::newRow("inf") << QByteArray("OK00,1.5,inf,3\r\n") << false << 0.0f << 0.0f << 0.0f;
+    QTest::newRow("-inf") << QByteArray("OK00,1.5,2.25,-inf\r\n") << false << 0.0f << 0.0f << 0.0f;
+    QTest::newRow("beyond the range of a float") << QByteArray("OK00,1.5,2.25,1e39\r\n") << false << 0.0f << 0.0f
+                                                 << 0.0f;
     QTest::newRow("nothing after OK00") << QByteArray("OK00\r\n") << false << 0.0f << 0.0f << 0.0f;
     QTest::newRow("error") << QByteArray("ER30\r\n") << false << 0.0f << 0.0f << 0.0f;
 }
@@ -245,6 +289,27 @@ void TestCS2000Sensor::spectralBlockReplies()
     QCOMPARE(ms.handler(reply), ok);
     for (int i = 0; i < 101; ++i)
         QCOMPARE(ms.values[i], i < filled ? 0.5f : 0.0f);
+}
+
+void TestCS2000Sensor::spectralValuesNotFiniteReadAsZero_data()
+{
+    QTest::addColumn<QByteArray>("value"); // in place of value 42 of block 1
+    QTest::newRow("nan") << QByteArray("nan");
+    QTest::newRow("inf") << QByteArray("inf");
+    QTest::newRow("-inf") << QByteArray("-inf");
+    QTest::newRow("beyond the range of a float") << QByteArray("1e39");
+    QTest::newRow("unreadable") << QByteArray("abc");
+}
+
+void TestCS2000Sensor::spectralValuesNotFiniteReadAsZero()
+{
+    QFETCH(QByteArray, value);
+    QList<QByteArray> items = blockReply(1, 0.5f).chopped(2).mid(5).split(',');
+    items[42] = value;
+    Cs2000MS ms(1);
+    QVERIFY(ms.handler("OK00," + items.join(',') + "\r\n"));
+    for (int i = 0; i < 100; ++i)
+        QCOMPARE(ms.values[i], i == 42 ? 0.0f : 0.5f);
 }
 
 void TestCS2000Sensor::cutRepliesAreRefused_data()
@@ -383,10 +448,10 @@ void TestCS2000Sensor::startMeasureAnnouncesTheMeasuringTime_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("delay");
     QTest::newRow("5 seconds") << Reply(cs2000emulator::measureReply(5)) << 5000 << 5000;
-    QTest::newRow("error of another length: flushed, no time") << Reply(cs2000emulator::status(10)) << 0 << 100;
+    QTest::newRow("error of another length: refused, no time") << Reply(cs2000emulator::status(10)) << 0 << 100;
     QTest::newRow("silence") << Reply::silence() << 0 << 100;
     // Read to its length, a longer reply stops inside its number: "OK00,0051" CR.
-    QTest::newRow("longer than its length: flushed, no time") << Reply("OK00,0051\r\n") << 0 << 100;
+    QTest::newRow("longer than its length: refused, no time") << Reply("OK00,0051\r\n") << 0 << 100;
 }
 
 void TestCS2000Sensor::startMeasureAnnouncesTheMeasuringTime()
@@ -444,12 +509,12 @@ void TestCS2000Sensor::readingFaults_data()
     QTest::newRow("values split are joined") << QList<Reply>{ok} << Reply(values).split(12, 50) << true << 1;
     QTest::newRow("values missing: null colour through the correction")
         << QList<Reply>{ok} << Reply::silence() << false << 1;
-    QTest::newRow("values short: flushed, null colour") << QList<Reply>{ok}
+    QTest::newRow("values short: refused, null colour") << QList<Reply>{ok}
                                                         << Reply(cs2000emulator::colorimetric(kColour).left(30))
                                                         << false << 1;
     QTest::newRow("garbage before the values") << QList<Reply>{ok} << Reply(values).garbage("\x11") << false << 1;
     // Read to its length, a longer reply stops inside Z: "...,1.089000e+0".
-    QTest::newRow("values longer than their length: flushed, null colour")
+    QTest::newRow("values longer than their length: refused, null colour")
         << QList<Reply>{ok} << Reply("OK00,9.505e+01,1.000e+02,1.089000e+02\r\n") << false << 1;
     QTest::newRow("values unreadable") << QList<Reply>{ok} << Reply(QByteArray("OK00,a,b,c").leftJustified(34, ' ') + "\r\n")
                                        << false << 1;
@@ -531,7 +596,7 @@ void TestCS2000Sensor::failedSpectralBlockLeavesZeros()
     QVERIFY(sensor->spectrum.values[150] > 0);
 
     emu.once("MEDR,1,0,02\r\n", Reply::silence());
-    emu.once("MEDR,1,0,04\r\n", Reply(blockReply(4, 0.5f).left(900))); // short: flushed
+    emu.once("MEDR,1,0,04\r\n", Reply(blockReply(4, 0.5f).left(900))); // short: refused
     LogCapture log;
     sensor->startMeasure();
     QVERIFY(sensor->GetColor() != nullColor);
@@ -544,6 +609,143 @@ void TestCS2000Sensor::failedSpectralBlockLeavesZeros()
     const QStringList warnings = log.messages(QtWarningMsg);
     QVERIFY(warnings.filter("spectral block 2 failed").size() == 1);
     QVERIFY(warnings.filter("spectral block 4 failed").size() == 1);
+}
+
+void TestCS2000Sensor::answersStayWithTheirCommand_data()
+{
+    QTest::addColumn<QByteArray>("command"); // of the first reading, meeting the fault
+    QTest::addColumn<QList<Reply>>("fault");
+    QTest::addColumn<double>("faultY");      // what that reading gives: its own Y, or -1 for none
+
+    const CS2000Sensor::Timing t = quickTiming();
+    const QByteArray meas = cs2000emulator::measureReply(0);
+    const Reply end = cs2000emulator::status();
+    const QByteArray stale = cs2000emulator::colorimetric(kStale);
+    const QByteArray staleBlock = cs2000emulator::block(2, cs2000emulator::spectrumOf(kStale));
+    QTest::newRow("measuring time late beyond its wait")
+        << QByteArray("MEAS,1\r\n") << QList<Reply>{Reply(meas).after(t.shortDeadlineMs + 300), end} << -1.0;
+    QTest::newRow("measuring time short, then the end")
+        << QByteArray("MEAS,1\r\n") << QList<Reply>{Reply(meas.left(7)), end} << -1.0;
+    QTest::newRow("end of the measurement late beyond its wait")
+        << QByteArray("MEAS,1\r\n") << QList<Reply>{Reply(meas), Reply(end).after(t.measureMarginMs + 300)} << -1.0;
+    QTest::newRow("values late beyond their wait")
+        << kValues << QList<Reply>{Reply(stale).after(t.shortDeadlineMs + 300)} << -1.0;
+    QTest::newRow("values silent") << kValues << QList<Reply>{Reply::silence()} << -1.0;
+    QTest::newRow("values short") << kValues << QList<Reply>{Reply(stale.left(30))} << -1.0;
+    QTest::newRow("values partial, the rest after the wait")
+        << kValues << QList<Reply>{Reply(stale).split(12, t.shortDeadlineMs)} << -1.0;
+    QTest::newRow("values longer, read to their length inside Z")
+        << kValues << QList<Reply>{Reply("OK00,5.000e+01,5.000e+01,5.0000000e+01\r\n")} << -1.0;
+    QTest::newRow("a second answer after its own") << kValues << QList<Reply>{Reply(stale + stale)} << kStale.y;
+    QTest::newRow("error status") << kValues << QList<Reply>{Reply(cs2000emulator::status(30))} << -1.0;
+    QTest::newRow("nan value") << kValues << QList<Reply>{Reply(valuesReply("5.000e+01", "nan", "5.000e+01"))}
+                               << -1.0;
+    QTest::newRow("inf value") << kValues << QList<Reply>{Reply(valuesReply("inf", "5.000e+01", "5.000e+01"))}
+                               << -1.0;
+    // A failed block reads as zeros; the colour is the reading's own.
+    QTest::newRow("block late beyond its wait")
+        << kBlock2 << QList<Reply>{Reply(staleBlock).after(t.shortDeadlineMs + 300)} << kScene.first().y;
+    QTest::newRow("block partial, the rest after the wait")
+        << kBlock2 << QList<Reply>{Reply(staleBlock).split(500, t.shortDeadlineMs)} << kScene.first().y;
+    QTest::newRow("block short") << kBlock2 << QList<Reply>{Reply(staleBlock.left(900))} << kScene.first().y;
+}
+
+void TestCS2000Sensor::answersStayWithTheirCommand()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QList<Reply>, fault);
+    QFETCH(double, faultY);
+    SerialEmulator emu;
+    emu.bindTo(1);
+    cs2000emulator::install(emu, kSerialItem, kScene, 0);
+    auto sensor = std::make_unique<CS2000Sensor>();
+    sensor->timing = quickTiming();
+    QVERIFY(sensor->init());
+    emu.once(command, fault);
+
+    // The reading that meets the fault gives its own answer or none, never another's ...
+    sensor->startMeasure();
+    const CColor first = sensor->GetColor();
+    if (faultY < 0) {
+        QVERIFY2(first == nullColor, qPrintable(emu.logText()));
+    } else {
+        // The blocks the instrument serves are those of its first scene.
+        const QString wrong = differenceFromReading(first, sensor->spectrum, kScene.first(), true, faultY);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong + "\n" + emu.logText()));
+    }
+    // ... and every reading after it is its own: not one behind, not failing for good. The
+    // values of a reading are asked for once per measurement, so an answer the fault kept from
+    // the instrument's scene leaves it where it was.
+    const int next = command == kBlock2 ? 1 : 0;
+    for (int i = next; i < kScene.size(); ++i) {
+        QCOMPARE(sensor->startMeasure(), 0);
+        const CColor c = sensor->GetColor();
+        const QString wrong = differenceFromReading(c, sensor->spectrum, kScene.at(i), false);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong + "\n" + emu.logText()));
+    }
+}
+
+void TestCS2000Sensor::lateIdentificationIsNotTakenForAMeasurement()
+{
+    SerialEmulator emu;
+    emu.bindTo(1);
+    cs2000emulator::install(emu, kSerialItem, kScene, 1);
+    emu.on("IDDR\r\n", Reply(cs2000emulator::identity(kSerialItem)).after(quickTiming().shortDeadlineMs + 300));
+    CS2000Sensor sensor;
+    sensor.timing = quickTiming();
+    QVERIFY(sensor.init());
+    QCOMPARE(sensor.serialNumber, QString()); // too late: connected without it
+    QCOMPARE(sensor.startMeasure(), 1000);
+    const CColor c = sensor.GetColor();
+    const QString wrong = differenceFromReading(c, sensor.spectrum, kScene.first(), false);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong + "\n" + emu.logText()));
+}
+
+void TestCS2000Sensor::stopEndsTheWaitForASilentInstrument_data()
+{
+    QTest::addColumn<QByteArray>("stalled"); // the command whose answer never comes
+    QTest::addColumn<int>("next");           // the scene's reading the next run gets
+
+    QTest::newRow("end of the measurement") << QByteArray("MEAS,1\r\n") << 0;
+    QTest::newRow("values") << kValues << 0;
+    QTest::newRow("a spectral block") << kBlock2 << 1;
+}
+
+void TestCS2000Sensor::stopEndsTheWaitForASilentInstrument()
+{
+    QFETCH(QByteArray, stalled);
+    QFETCH(int, next);
+    SerialEmulator emu;
+    StopDuringWait stop(emu, stalled, 1);
+    emu.bindTo(1);
+    cs2000emulator::install(emu, kSerialItem, kScene, 0);
+    auto sensor = std::make_unique<CS2000Sensor>();
+    // The instrument's own waits: 5 s for an answer, 30 s beyond the announced time for the end.
+    sensor->timing = quickTiming();
+    sensor->timing.shortDeadlineMs = 5000;
+    sensor->timing.measureMarginMs = 30000;
+    sensor->timing.measureDeadlineMs = 60000;
+    QVERIFY(sensor->init());
+    sensor->setStopCheck(stop.check());
+    if (stalled == "MEAS,1\r\n")
+        emu.once(stalled, Reply(cs2000emulator::measureReply(3))); // announced, never ended: 33 s
+    else
+        emu.once(stalled, Reply::silence());
+
+    sensor->startMeasure();
+    const CColor c = sensor->GetColor();
+    QVERIFY(stop.stopped());
+    QVERIFY2(stop.msSinceStop() < 2500, qPrintable(QString::number(stop.msSinceStop())));
+    QVERIFY2(c == nullColor, qPrintable(emu.logText()));
+
+    // The next run's reading is its own; before it, nothing more was asked once stopped.
+    stop.clear();
+    QCOMPARE(sensor->startMeasure(), 0);
+    const CColor again = sensor->GetColor();
+    const QString wrong = differenceFromReading(again, sensor->spectrum, kScene.at(next), false);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong + "\n" + emu.logText()));
+    const QList<QByteArray> sent = emu.commands();
+    QVERIFY2(sent.value(sent.indexOf(stalled) + 1) == "MEAS,1\r\n", qPrintable(emu.logText()));
 }
 
 void TestCS2000Sensor::stopAndCloseSendTheirCommands()

@@ -8,6 +8,7 @@
 #include "platform/serialline.h"
 #include "pr6xxemulator.h"
 #include "serialemulator.h"
+#include "stopduringwait.h"
 #include "testenv.h"
 
 #include <QElapsedTimer>
@@ -25,6 +26,11 @@ namespace {
 using Reply = SerialEmulator::Reply;
 using pr6xxemulator::Xyz;
 const Xyz kColour{95.05, 100.0, 108.9};
+// A scene that changes with every measurement (the first is the one taken while connecting), and
+// an answer that belongs to none of them.
+const QList<Xyz> kScene{{90.0, 100.0, 105.0}, {95.0, 101.0, 108.0}, {96.0, 102.0, 109.0},
+                        {97.0, 103.0, 110.0}, {98.0, 104.0, 111.0}};
+const Xyz kStale{50.0, 50.0, 50.0};
 
 PR6xxSensor::Timing quickTiming()
 {
@@ -46,6 +52,33 @@ QByteArray listOf(int lines, float value)
     return pr6xxemulator::list(QVector<float>(lines, value));
 }
 
+// What differs between a reading and the scene's reading `expected` (empty: nothing): its Y
+// (`expectedY` when given: -1 the null colour, 0 the zero colour), and its spectrum, which is
+// `expected`'s own, or `before` when the driver keeps the spectrum of a failed list.
+QString differenceFromReading(const CColor& c, const SpectrumData& spectrum, const Xyz& expected,
+                              const SpectrumData* before = nullptr, double expectedY = -2)
+{
+    if (expectedY == -2)
+        expectedY = expected.y;
+    if (expectedY < 0)
+        return c == nullColor ? QString() : QString("Y %1, expected none").arg(c[1]);
+    if (c == nullColor || !near(c[1], expectedY))
+        return QString("Y %1, expected %2").arg(c == nullColor ? -1.0 : c[1]).arg(expectedY);
+    if (before && spectrum == *before)
+        return QString();
+    const QVector<float> light = pr6xxemulator::lightList(expected, pr6xx::kLines);
+    const QVector<float> dark = pr6xxemulator::darkList(pr6xx::kLines);
+    const float first = light.first() - dark.first();
+    const float last = light.last() - dark.last();
+    if (!near(spectrum.values.value(0), first) || !near(spectrum.values.value(400), last))
+        return QString("spectrum %1..%2, expected %3..%4")
+            .arg(spectrum.values.value(0))
+            .arg(spectrum.values.value(400))
+            .arg(first)
+            .arg(last);
+    return QString();
+}
+
 } // namespace
 
 class TestPR6xxSensor : public QObject
@@ -61,9 +94,12 @@ private slots:
     void measurementReplies();
     void spectralListReplies_data();
     void spectralListReplies();
+    void spectralValuesNotFiniteReadAsZero_data();
+    void spectralValuesNotFiniteReadAsZero();
     void cutRepliesAreRefused_data();
     void cutRepliesAreRefused();
     void spectrumIsLightMinusDarkOn401Values();
+    void differenceBeyondAFloatReadsAsZero();
 
     void connectsAndMeasuresOnce_data();
     void connectsAndMeasuresOnce();
@@ -71,6 +107,11 @@ private slots:
     void setupFailures();
     void readingOutcomes_data();
     void readingOutcomes();
+    void answersStayWithTheirCommand_data();
+    void answersStayWithTheirCommand();
+    void lateRemoteModeReplyIsNotTakenForTheSerialNumber();
+    void stopEndsTheWaitForASilentInstrument_data();
+    void stopEndsTheWaitForASilentInstrument();
     void closeSendsQuitWithoutReading();
 
 private:
@@ -142,6 +183,10 @@ void TestPR6xxSensor::measurementReplies_data()
     QTest::newRow("a field missing") << QByteArray("00000,0,1.5,2.5\r\n") << false << 0 << 0.0f;
     QTest::newRow("second field not a number") << QByteArray("00000,x,1.5,2.5,3.5\r\n") << false << 0 << 0.0f;
     QTest::newRow("value not a number") << QByteArray("00000,0,1.5,?,3.5\r\n") << false << 0 << 0.0f;
+    QTest::newRow("nan") << QByteArray("00000,0,1.5,nan,3.5\r\n") << false << 0 << 0.0f;
+    QTest::newRow("inf") << QByteArray("00000,0,inf,2.5,3.5\r\n") << false << 0 << 0.0f;
+    QTest::newRow("-inf") << QByteArray("00000,0,1.5,2.5,-inf\r\n") << false << 0 << 0.0f;
+    QTest::newRow("beyond the range of a float") << QByteArray("00000,0,1.5,1e39,3.5\r\n") << false << 0 << 0.0f;
     QTest::newRow("too dark") << pr6xxemulator::measurement(kColour, -8) << false << -8 << 0.0f;
     QTest::newRow("other error") << QByteArray("-0001\r\n") << false << -1 << 0.0f;
 }
@@ -187,6 +232,27 @@ void TestPR6xxSensor::spectralListReplies()
     if (ok)
         QCOMPARE(list.values[qMin(lines, 200) - 1], 0.5f);
     QCOMPARE(list.values[256], ok && reply.size() > 1800 ? 0.5f : 0.0f);
+}
+
+void TestPR6xxSensor::spectralValuesNotFiniteReadAsZero_data()
+{
+    QTest::addColumn<QByteArray>("line"); // in place of line 42 of a 128-line list
+    QTest::newRow("nan") << QByteArray("  nan");
+    QTest::newRow("inf") << QByteArray("  inf");
+    QTest::newRow("-inf") << QByteArray(" -inf");
+    QTest::newRow("beyond the range of a float") << QByteArray(" 1e39");
+    QTest::newRow("unreadable") << QByteArray("  ???");
+}
+
+void TestPR6xxSensor::spectralValuesNotFiniteReadAsZero()
+{
+    QFETCH(QByteArray, line);
+    QByteArray reply = listOf(128, 0.5f);
+    reply.replace(pr6xx::kListHeaderLength + 42 * pr6xx::kLineLength, line.size(), line);
+    PR6xxSCmd list(pr6xx::kLight, 128);
+    QVERIFY(list.handler(reply));
+    for (int i = 0; i < 128; ++i)
+        QCOMPARE(list.values[i], i == 42 ? 0.0f : 0.5f);
 }
 
 void TestPR6xxSensor::cutRepliesAreRefused_data()
@@ -257,6 +323,21 @@ void TestPR6xxSensor::spectrumIsLightMinusDarkOn401Values()
         QVERIFY(v >= 0.0f);
     const double at10 = 10.0 * 400 / 127; // sample of line 10
     QCOMPARE(s[int(std::ceil(at10))] < 10.0f, true);
+}
+
+void TestPR6xxSensor::differenceBeyondAFloatReadsAsZero()
+{
+    float light[pr6xx::kMaxValues] = {};
+    float dark[pr6xx::kMaxValues] = {};
+    light[0] = 3e38f; // both finite, their difference beyond the largest float
+    dark[0] = -3e38f;
+    light[1] = 2.0f;
+    dark[1] = 1.0f;
+    const QVector<float> s = pr6xx::spectrumFromLists(light, dark, 2);
+    QCOMPARE(s.first(), 0.0f);
+    QCOMPARE(s.last(), 1.0f);
+    for (float v : s)
+        QVERIFY(std::isfinite(v));
 }
 
 void TestPR6xxSensor::connectsAndMeasuresOnce_data()
@@ -465,6 +546,135 @@ void TestPR6xxSensor::readingOutcomes()
         QCOMPARE(sensor->spectrum.values.size(), 401);
         QVERIFY(near(sensor->spectrum.values[200], 1.0f));
     }
+}
+
+void TestPR6xxSensor::answersStayWithTheirCommand_data()
+{
+    QTest::addColumn<QByteArray>("command"); // of the first reading, meeting the fault
+    QTest::addColumn<QList<Reply>>("fault");
+    QTest::addColumn<double>("faultY");      // what that reading gives: -1 the null colour, else Y
+
+    const PR6xxSensor::Timing t = quickTiming();
+    const QByteArray stale = pr6xxemulator::measurement(kStale);
+    const QByteArray staleDark = pr6xxemulator::list(pr6xxemulator::lightList(kStale, pr6xx::kLines));
+    const QByteArray m2 = "M2\r";
+    const double own = kScene.at(1).y;
+    QTest::newRow("measurement late beyond its wait")
+        << m2 << QList<Reply>{Reply(stale).after(t.measureDeadlineMs + 300)} << -1.0;
+    QTest::newRow("measurement silent") << m2 << QList<Reply>{Reply::silence()} << -1.0;
+    QTest::newRow("measurement short") << m2 << QList<Reply>{Reply(stale.left(20))} << -1.0;
+    QTest::newRow("measurement partial, the rest after the wait")
+        << m2 << QList<Reply>{Reply(stale).split(20, t.measureDeadlineMs + 200)} << -1.0;
+    QTest::newRow("measurement longer, read to its length inside Z")
+        << m2 << QList<Reply>{Reply("00000,0,5.000e+01,5.000e+01,5.00000000e+01\r\n")} << -1.0;
+    QTest::newRow("a second answer after its own") << m2 << QList<Reply>{Reply(stale + stale)} << kStale.y;
+    QTest::newRow("error status") << m2 << QList<Reply>{Reply("-0003\r\n")} << -1.0;
+    QTest::newRow("too dark: black") << m2 << QList<Reply>{Reply(pr6xxemulator::measurement(kStale, -8))} << 0.0;
+    QTest::newRow("garbage") << m2 << QList<Reply>{Reply(QByteArray(39, '#'))} << -1.0;
+    const auto measurementOf = [](const QByteArray& fields) {
+        return Reply(fields.leftJustified(pr6xx::kMeasureLength - 2, ' ') + "\r\n");
+    };
+    QTest::newRow("nan value") << m2 << QList<Reply>{measurementOf("00000,0,5.0e+01,nan,5.0e+01")} << -1.0;
+    QTest::newRow("inf value") << m2 << QList<Reply>{measurementOf("00000,0,inf,5.0e+01,5.0e+01")} << -1.0;
+    // A failed list keeps the spectrum as it was; the colour is the reading's own.
+    QTest::newRow("dark list late beyond its wait")
+        << QByteArray("D9\r") << QList<Reply>{Reply(staleDark).after(t.listDeadlineMs + 300)} << own;
+    QTest::newRow("dark list partial, the rest after the wait")
+        << QByteArray("D9\r") << QList<Reply>{Reply(staleDark).split(400, t.listDeadlineMs + 200)} << own;
+    QTest::newRow("light list late beyond its wait")
+        << QByteArray("D8\r") << QList<Reply>{Reply(staleDark).after(t.listDeadlineMs + 300)} << own;
+    QTest::newRow("light list error status") << QByteArray("D8\r") << QList<Reply>{Reply("-0001\r\n")} << own;
+}
+
+void TestPR6xxSensor::answersStayWithTheirCommand()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QList<Reply>, fault);
+    QFETCH(double, faultY);
+    SerialEmulator emu;
+    emu.bindTo(1);
+    pr6xxemulator::install(emu, "PR123456", "PR-670", kScene);
+    MessageRecorder boxes;
+    auto sensor = std::make_unique<PR6xxSensor>();
+    sensor->timing = quickTiming();
+    QVERIFY(sensor->init()); // measures the scene's first reading
+    emu.once(command, fault);
+
+    // The reading that meets the fault gives its own answer or none, never another's ...
+    const SpectrumData before = sensor->spectrum;
+    const CColor first = sensor->GetColor();
+    QString wrong = differenceFromReading(first, sensor->spectrum, kScene.at(1), &before, faultY);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong + "\n" + emu.logText()));
+    // ... and every reading after it is its own: not one behind, not failing for good. A fault
+    // that kept the measurement from the instrument leaves its scene where it was.
+    const int next = command == "M2\r" ? 1 : 2;
+    for (int i = next; i < next + 3; ++i) {
+        const CColor c = sensor->GetColor();
+        wrong = differenceFromReading(c, sensor->spectrum, kScene.at(i));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong + "\n" + emu.logText()));
+    }
+}
+
+void TestPR6xxSensor::lateRemoteModeReplyIsNotTakenForTheSerialNumber()
+{
+    SerialEmulator emu;
+    emu.bindTo(1);
+    pr6xxemulator::install(emu, "PR123456", "PR-655", kScene);
+    // Twelve bytes, "00000," and blanks: read as the serial number it would make it empty, and
+    // the model query would then read the serial number's reply.
+    emu.on("PHOTO\r", Reply(pr6xxemulator::textReply("", 12)).after(quickTiming().setupDeadlineMs + 300));
+    MessageRecorder boxes;
+    PR6xxSensor sensor;
+    sensor.timing = quickTiming();
+    QVERIFY(sensor.init());
+    QCOMPARE(sensor.serialNumber, QString("PR123456"));
+    QCOMPARE(sensor.model, QString("PR-655"));
+    QCOMPARE(sensor.lineCount, 128);
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestPR6xxSensor::stopEndsTheWaitForASilentInstrument_data()
+{
+    QTest::addColumn<QByteArray>("stalled"); // the command whose answer never comes
+    QTest::addColumn<int>("next");           // the scene's reading the next run gets
+
+    QTest::newRow("measurement") << QByteArray("M2\r") << 1;
+    QTest::newRow("dark list") << QByteArray("D9\r") << 2;
+    QTest::newRow("light list") << QByteArray("D8\r") << 2;
+}
+
+void TestPR6xxSensor::stopEndsTheWaitForASilentInstrument()
+{
+    QFETCH(QByteArray, stalled);
+    QFETCH(int, next);
+    SerialEmulator emu;
+    // The connect's own measurement asks each command once already.
+    StopDuringWait stop(emu, stalled, 2);
+    emu.bindTo(1);
+    pr6xxemulator::install(emu, "PR123456", "PR-670", kScene);
+    MessageRecorder boxes;
+    auto sensor = std::make_unique<PR6xxSensor>();
+    sensor->timing = quickTiming();
+    QVERIFY(sensor->init());
+    // Waits of the instrument's order: tens of seconds for a measurement and for a list.
+    sensor->timing.measureDeadlineMs = 30000;
+    sensor->timing.listDeadlineMs = 30000;
+    sensor->setStopCheck(stop.check());
+    emu.once(stalled, Reply::silence());
+
+    const CColor c = sensor->GetColor();
+    QVERIFY(stop.stopped());
+    QVERIFY2(stop.msSinceStop() < 2500, qPrintable(QString::number(stop.msSinceStop())));
+    QVERIFY2(c == nullColor, qPrintable(emu.logText()));
+
+    // The next run's reading is its own; before it, nothing more was asked once stopped.
+    stop.clear();
+    const CColor again = sensor->GetColor();
+    const QString wrong = differenceFromReading(again, sensor->spectrum, kScene.at(next));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong + "\n" + emu.logText()));
+    const QList<QByteArray> sent = emu.commands();
+    QVERIFY2(sent.mid(sent.size() - 4) == (QList<QByteArray>{stalled, "M2\r", "D9\r", "D8\r"}),
+             qPrintable(emu.logText()));
 }
 
 void TestPR6xxSensor::closeSendsQuitWithoutReading()
