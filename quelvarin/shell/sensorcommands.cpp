@@ -123,8 +123,8 @@ void MainWindow::doOpenProfile()
 {
     if (refusedWhileBusy(tr("Open")))
         return;
-    CSensor* sensor = measure->sensor();
-    if (!sensor || !sensor->connected) {
+    // The profile goes into the connected instrument; a lost one counts as not connected.
+    if (!measure->instrumentConnected()) {
         tell(tr("Open"), tr("No sensor connected."), tr("Connect Sensor first."));
         return;
     }
@@ -147,6 +147,11 @@ void MainWindow::doSaveProfile()
     }
     if (!measure->sensor()) {
         tell(tr("Save"), tr(kNoSensorCreated));
+        return;
+    }
+    // The profile records the instrument's serial number: a lost one counts as not connected.
+    if (!measure->instrumentConnected()) {
+        tell(tr("Save"), tr("No sensor connected."), tr("Connect Sensor first."));
         return;
     }
     const QString file =

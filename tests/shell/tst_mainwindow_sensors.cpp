@@ -24,9 +24,11 @@
 #include "mainwindowharness.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -59,6 +61,8 @@ private slots:
     void openProfile();
     void saveProfile_data();
     void saveProfile();
+    void commandsNeedAConnectedInstrument_data();
+    void commandsNeedAConnectedInstrument();
     void startWithoutAnInstrumentOpensTheStartDialog_data();
     void startWithoutAnInstrumentOpensTheStartDialog();
     void simulatorCancelThenAnInstrumentKeepsTheOtherResults();
@@ -301,6 +305,82 @@ void TestMainWindowSensors::saveProfile()
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner);
         QFile::remove(locked);
     }
+}
+
+void TestMainWindowSensors::commandsNeedAConnectedInstrument_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("lost"); // lost on a reading outside a run; else never connected
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    const struct
+    {
+        const char* command;
+        const char* title;
+        const char* text;
+    } refusals[] = {
+        {"Calibrate Sensor", "Calibrate Sensor", "No sensor is connected."},
+        {"Save profile", "Save", "No sensor connected."},
+        {"Open profile", "Open", "No sensor connected."},
+    };
+    for (const auto& r : refusals) {
+        QTest::newRow(qPrintable(QString("%1, instrument lost").arg(r.command)))
+            << r.command << true << r.title << r.text;
+        QTest::newRow(qPrintable(QString("%1, instrument not connected").arg(r.command)))
+            << r.command << false << r.title << r.text;
+    }
+}
+
+void TestMainWindowSensors::commandsNeedAConnectedInstrument()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, lost);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    ZeroDelaySensor* sensor = nullptr;
+    probe->measure()->sensorFactory().setCreator(SensorModel::K10, SensorLink::Default,
+                                                 [&sensor](SigAdapter*) {
+                                                     sensor = new ZeroDelaySensor;
+                                                     return sensor;
+                                                 });
+    QVERIFY(probe->measure()->openSensor(SensorModel::K10));
+    QVERIFY(sensor);
+    if (lost) {
+        // Lost on a reading that no run made (the sensor calibration's, say): nothing marked
+        // the driver as not connected.
+        sensor->lostAtReading = 1;
+        probe->measure()->measureOnce();
+        QVERIFY(sensor->instrumentLost());
+        QVERIFY(sensor->connected);
+    } else {
+        sensor->connected = false;
+    }
+    // Whatever the command would go on to open: its file chooser or its dialog.
+    QStringList opened;
+    shell::setProfileChooser([&](shell::ProfileDialog, const QString& caption) {
+        opened << caption;
+        return QString();
+    });
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, window.get(), [&opened] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && !qobject_cast<QMessageBox*>(modal)) {
+            opened << QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    closer.start(10);
+    MessageRecorder shown;
+    if (command == "Calibrate Sensor")
+        probe->calibrateSensorAction()->trigger();
+    else if (command == "Save profile")
+        probe->saveProfile()->trigger();
+    else
+        probe->openProfile()->trigger();
+    QCOMPARE(opened, QStringList());
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shown.last().title, title);
+    QCOMPARE(shown.last().text, text);
 }
 
 void TestMainWindowSensors::startWithoutAnInstrumentOpensTheStartDialog_data()
