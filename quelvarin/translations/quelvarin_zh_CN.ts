@@ -1641,6 +1641,14 @@ of the software</source>
         <source>No reading succeeded: the sensor gave no value for any test colour. Check its connection and that it faces the pattern.</source>
         <translation>没有一次读数成功：传感器对所有测试颜色都没有给出数值。请检查其连接，并确认它对准了测试图案。</translation>
     </message>
+    <message>
+        <source>The profile &quot;%1&quot; already exists.</source>
+        <translation>配置文件“%1”已存在。</translation>
+    </message>
+    <message>
+        <source>Do you want to replace it?</source>
+        <translation>是否替换它？</translation>
+    </message>
 </context>
 <context>
     <name>Measure</name>
