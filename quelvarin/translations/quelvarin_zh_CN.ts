@@ -278,6 +278,10 @@
         <source>The sensor values of red, green and blue barely differ. Is the sensor on the colour patch?</source>
         <translation>红、绿、蓝的传感器测量值几乎没有差别。传感器是否对准了色块？</translation>
     </message>
+    <message>
+        <source>Sensor reading failed!</source>
+        <translation>传感器读数失败！</translation>
+    </message>
 </context>
 <context>
     <name>CalibrateMonitor</name>
