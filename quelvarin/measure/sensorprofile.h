@@ -24,8 +24,9 @@
 //
 // Reading validates before it commits: the whole file is read into temporaries, every field is
 // checked (the stream status, the serial size bounded by the bytes left, a 3 x 3 matrix of finite
-// numbers that can be inverted, nothing after the matrix), and only a whole valid profile is handed back. Writing goes
-// through a temporary file that replaces the target only once it is complete.
+// numbers that can be inverted, nothing after the matrix), and only a whole valid profile is
+// handed back. Writing goes through a temporary file that replaces the target only once it is
+// complete.
 
 #include "colour/matrix.h"
 
