@@ -123,6 +123,11 @@ bool refuse(QString* why, const char* message)
 
 } // namespace
 
+bool isRegularMatrix(const Matrix& m)
+{
+    return m.rows() == kDim && m.cols() == kDim && allFinite(m) && m.det() != 0.0 && invertible(m);
+}
+
 double conditionNumber(const Matrix& m)
 {
     if (m.rows() != kDim || m.cols() != kDim || !allFinite(m) || !invertible(m))
@@ -168,7 +173,7 @@ bool canComputeCorrection(const Matrix& measured, const Matrix& reference,
     // Invertible, but so close to singular that the correction would be mostly noise.
     if (conditionNumber(measured) > kMaxPrimariesCondition)
         return refuse(why, kPrimariesAlike);
-    if (!allFinite(reference) || reference.det() == 0.0 || !invertible(reference))
+    if (!isRegularMatrix(reference))
         return refuse(why, kAbnormalReference);
 
     const bool fourColour = !isNullTriple(referenceWhite[0], referenceWhite[1], referenceWhite[2]);

@@ -13,6 +13,12 @@ class Matrix;
 // Infinity when the matrix cannot be inverted or holds a value that is not finite.
 double conditionNumber(const Matrix& m);
 
+// True when `m` is a 3x3 matrix of finite numbers that can be inverted: its determinant is not
+// zero and no pivot of the elimination vanishes against its largest element. A reference matrix
+// of the sensor calibration that fails it is refused as "Abnormal matrix!"; a correction matrix
+// that fails it would map every reading onto a plane, a line or, all zeros, onto X = Y = Z = 0.
+bool isRegularMatrix(const Matrix& m);
+
 // The largest condition number accepted for the XYZ of a display's red, green and blue (one
 // column each). Real displays stay far below it, whatever instrument reads them: Rec.709
 // primaries balanced to D65 give about 5, BT.2020 about 3, a washed-out projector about 10, and

@@ -151,6 +151,11 @@ public:
     int mode() const { return m_mode; }
     void setMode(int mode) { m_mode = mode; }
     CSensor* sensor() const { return m_sensor; }
+    // A driver is held, connected, and has not found its instrument gone: what every command
+    // that works on the instrument needs (GUI thread, no run holding the driver). An instrument
+    // lost outside a run (a reading of the sensor calibration, say) counts as not connected as
+    // well, though no run has marked it so.
+    bool instrumentConnected() const;
     SigAdapter* sigAdapter() const { return m_sigAdapter; }
     void setSigAdapter(SigAdapter* adapter) { m_sigAdapter = adapter; }
     int sensorType() const { return m_sensorType; }

@@ -127,6 +127,12 @@ bool Measure::initHeldSensor()
     return sensor->connected;
 }
 
+bool Measure::instrumentConnected() const
+{
+    const CSensor* sensor = m_sensor;
+    return sensor && sensor->connected && !sensor->instrumentLost();
+}
+
 bool Measure::attachSimulator()
 {
     SensorOperation operation(*this);

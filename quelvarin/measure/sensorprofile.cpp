@@ -1,5 +1,7 @@
 #include "measure/sensorprofile.h"
 
+#include "colour/correction.h"
+
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
@@ -132,6 +134,14 @@ SensorProfile::Status SensorProfile::decode(const QByteArray& bytes, Contents* o
                 return Status::Damaged;
             }
         }
+    }
+    // A calibration never makes a correction that cannot be inverted: such a matrix (all zeros,
+    // or rows that depend on each other) would turn every later reading into X = Y = Z = 0 or
+    // onto one plane.
+    if (!isRegularMatrix(matrix)) {
+        setError(error, QStringLiteral("at byte %1: the correction matrix cannot be inverted")
+                            .arg(matrixAt + 8));
+        return Status::Damaged;
     }
     if (left() != 0) {
         setError(error, QStringLiteral("at byte %1: %2 bytes after the matrix")

@@ -24,8 +24,9 @@
 //
 // Reading validates before it commits: the whole file is read into temporaries, every field is
 // checked (the stream status, the serial size bounded by the bytes left, a 3 x 3 matrix of finite
-// numbers, nothing after the matrix), and only a whole valid profile is handed back. Writing goes
-// through a temporary file that replaces the target only once it is complete.
+// numbers that can be inverted, nothing after the matrix), and only a whole valid profile is
+// handed back. Writing goes through a temporary file that replaces the target only once it is
+// complete.
 
 #include "colour/matrix.h"
 
@@ -56,7 +57,8 @@ public:
         OpenFailed,      // the file cannot be opened for reading
         BadMagic,        // wrong magic, or too short to hold one
         VersionMismatch, // right magic, another version
-        Damaged,         // right header, but a field is missing, out of bounds or not a number
+        Damaged,         // right header, but a field is missing, out of bounds or not a number,
+                         // or the matrix cannot be inverted
     };
 
     static QByteArray encode(const Contents& contents);

@@ -16,6 +16,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 const QColor kBackground(37, 37, 37);
@@ -74,6 +76,12 @@ QGroupBox* groupOf(const QString& title, QLayout* layout)
     g->setStyleSheet(kGroupStyle);
     g->setLayout(layout);
     return g;
+}
+
+// A reading that gave a colour: not the null colour of a failed reading, every value finite.
+bool isReading(const CColor& c)
+{
+    return !(c == nullColor) && std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]);
 }
 
 // A cell as a number: a point as the decimal separator, whatever the system's language.
@@ -207,20 +215,39 @@ void CalibrateDialog::doMeasure()
     // One reading at a time: the wait inside processes events, so a second press could start
     // another reading under the first.
     measureButton->setEnabled(false);
-    measure->measureOnce();
+    const CColor reading = measure->measureOnce();
     if (measureButton)
         measureButton->setEnabled(!sensor.isNull());
+    if (!isReading(reading)) {
+        // The row of the patch shown loses what it held, so that Calibrate cannot take an
+        // earlier reading for this one.
+        const int row = checkedRow();
+        if (row >= 0)
+            for (int col = 0; col < 3; ++col)
+                sensorTable->item(row, col)->setData(Qt::DisplayRole, QString());
+        showError(tr("Sensor reading failed!"));
+    }
+}
+
+int CalibrateDialog::checkedRow() const
+{
+    const QRadioButton* const buttons[4] = {redButton, greenButton, blueButton, whiteButton};
+    for (int row = 0; row < 4; ++row)
+        if (buttons[row]->isChecked())
+            return row;
+    return -1;
 }
 
 void CalibrateDialog::updateColor(CColor c)
 {
-    QRadioButton* const buttons[4] = {redButton, greenButton, blueButton, whiteButton};
-    for (int row = 0; row < 4; ++row) {
-        if (!buttons[row]->isChecked())
-            continue;
-        for (int col = 0; col < 3; ++col)
-            sensorTable->item(row, col)->setData(Qt::DisplayRole, cellText(c[col]));
-    }
+    // A failed reading is no value for the table (doMeasure says so of its own readings).
+    if (!isReading(c))
+        return;
+    const int row = checkedRow();
+    if (row < 0)
+        return;
+    for (int col = 0; col < 3; ++col)
+        sensorTable->item(row, col)->setData(Qt::DisplayRole, cellText(c[col]));
 }
 
 void CalibrateDialog::doCalibrate()

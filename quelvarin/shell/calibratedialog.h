@@ -5,6 +5,9 @@
 // "Calibrate" replaces the instrument's correction at once, "Reset" puts the identity back;
 // closing the dialog undoes nothing.
 //
+// A reading that fails (the null colour, or a value that is not finite) empties the row of the
+// colour checked and is reported.
+//
 // Refused: an engine without an instrument (the buttons stay disabled), a cell that is not a
 // number, a failed reading (the null colour), readings of red, green and blue that barely differ
 // (the sensor beside the patch), and measured or reference values from which no correction can
@@ -58,6 +61,8 @@ public:
 
 private:
     void showError(const QString& text);
+    // The row of the colour button that is checked, or -1.
+    int checkedRow() const;
 
     Measure* measure;
     QPointer<CSensor> sensor;  // the instrument the dialog was opened for

@@ -54,6 +54,14 @@ void MainWindow::connectCalibrationCommands()
 
 void MainWindow::runSensorCalibration(Measure* engine)
 {
+    // The dialog measures with the instrument: one that is not connected, or was lost, would
+    // leave its Measure without a reading. Also reached from the Options dialog's sensor page.
+    if (!engine->instrumentConnected()) {
+        IMessageBox box(tr("Calibrate Sensor"), tr("No sensor is connected."),
+                        tr("Connect a sensor first."));
+        box.exec();
+        return;
+    }
     // The dialog's readings wait while handling events: the driver is the dialog's meanwhile.
     const Measure::SensorOperation operation(*engine);
     if (!operation)
@@ -66,12 +74,6 @@ void MainWindow::calibrateSensor()
 {
     if (refusedWhileBusy(tr("Calibrate Sensor")))
         return;
-    if (!measure->sensor()) {
-        IMessageBox box(tr("Calibrate Sensor"), tr("No sensor is connected."),
-                        tr("Connect a sensor first."));
-        box.exec();
-        return;
-    }
     const InstrumentCommand command(*this);
     runSensorCalibration(measure);
 }

@@ -138,8 +138,9 @@ private:
     // The bodies of Connect and Detach, run inside an instrument command (sensorcommands.cpp).
     bool connectChosenSensor();
     void detachHeldSensor();
-    // An instrument is attached and connected: a run may measure with it. Start, "Measure ALL"
-    // and the monitor calibration have the operator connect one first otherwise.
+    // An instrument is attached, connected and not lost (Measure::instrumentConnected): a run
+    // may measure with it. Start, "Measure ALL" and the monitor calibration have the operator
+    // connect one first otherwise.
     bool instrumentConnected() const;
     void confirmRun();
     // Connects and enables the export, import and About buttons and actions (datacommands.cpp).

@@ -47,7 +47,8 @@ QString shell::chooseProfileFile(ProfileDialog kind, const QString& caption)
     const QString filter = QStringLiteral("Profiles (*.alg)");
     if (kind == ProfileDialog::Save)
         return QFileDialog::getSaveFileName(&styled, caption, QDir::currentPath(), filter, nullptr,
-                                            QFileDialog::DontUseNativeDialog);
+                                            QFileDialog::DontUseNativeDialog
+                                                | QFileDialog::DontConfirmOverwrite);
     return QFileDialog::getOpenFileName(&styled, caption, QDir::currentPath(), filter, nullptr,
                                         QFileDialog::DontUseNativeDialog);
 }

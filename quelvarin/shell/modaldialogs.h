@@ -21,7 +21,9 @@ DialogRunner setDialogRunner(DialogRunner runner);
 enum class ProfileDialog { Open, Save };
 
 // Asks for a sensor profile (filter "Profiles (*.alg)", the working directory first, never the
-// native dialog, drawn in the file dialogs' dark style). An empty string when cancelled.
+// native dialog, drawn in the file dialogs' dark style). An empty string when cancelled. The
+// save dialog asks nothing about replacing the chosen file: the caller appends the suffix and
+// asks about the file it will write.
 QString chooseProfileFile(ProfileDialog kind, const QString& caption);
 
 using ProfileChooser = std::function<QString(ProfileDialog kind, const QString& caption)>;

@@ -71,8 +71,7 @@ void MainWindow::doStart()
 
 bool MainWindow::instrumentConnected() const
 {
-    const CSensor* sensor = measure->sensor();
-    return sensor && sensor->connected;
+    return measure->instrumentConnected();
 }
 
 void MainWindow::showStartButtonState()

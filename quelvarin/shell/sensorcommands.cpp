@@ -12,6 +12,7 @@
 #include "shell/modaldialogs.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QPushButton>
 
 using mainwindow::kSensorBusyText;
@@ -30,6 +31,20 @@ void tell(const QString& title, const QString& text, const QString& informative 
 {
     IMessageBox box(title, text, informative);
     box.exec();
+}
+
+// Asks whether the profile `path`, the file a save is about to write, may be replaced.
+bool replaceEarlierProfile(const QString& path)
+{
+    IMessageBox box(MainWindow::tr("Save profile"),
+                    MainWindow::tr("The profile \"%1\" already exists.").arg(QFileInfo(path).fileName()),
+                    MainWindow::tr("Do you want to replace it?"));
+    // The name is the user's: shown as it is, never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 } // namespace
@@ -123,8 +138,8 @@ void MainWindow::doOpenProfile()
 {
     if (refusedWhileBusy(tr("Open")))
         return;
-    CSensor* sensor = measure->sensor();
-    if (!sensor || !sensor->connected) {
+    // The profile goes into the connected instrument; a lost one counts as not connected.
+    if (!measure->instrumentConnected()) {
         tell(tr("Open"), tr("No sensor connected."), tr("Connect Sensor first."));
         return;
     }
@@ -149,12 +164,22 @@ void MainWindow::doSaveProfile()
         tell(tr("Save"), tr(kNoSensorCreated));
         return;
     }
+    // The profile records the instrument's serial number: a lost one counts as not connected.
+    if (!measure->instrumentConnected()) {
+        tell(tr("Save"), tr("No sensor connected."), tr("Connect Sensor first."));
+        return;
+    }
     const QString file =
         shell::chooseProfileFile(shell::ProfileDialog::Save, tr("Save profile"));
     if (file.isEmpty())
         return;
-    // The suffix is always added, also to a name that has it already.
+    // The suffix is always added, also to a name that has it already. So the file written is
+    // not the one named in the dialog, which asks nothing: the question about replacing an
+    // earlier profile is asked here, about the file written.
+    const QString target = file + QStringLiteral(".alg");
+    if (QFileInfo(target).isFile() && !replaceEarlierProfile(target))
+        return;
     QString error;
-    if (!measure->saveProfile(file + QStringLiteral(".alg"), &error))
+    if (!measure->saveProfile(target, &error))
         tell(tr("Save profile"), tr("Save failed"), error);
 }

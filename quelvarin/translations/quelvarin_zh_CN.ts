@@ -278,6 +278,10 @@
         <source>The sensor values of red, green and blue barely differ. Is the sensor on the colour patch?</source>
         <translation>红、绿、蓝的传感器测量值几乎没有差别。传感器是否对准了色块？</translation>
     </message>
+    <message>
+        <source>Sensor reading failed!</source>
+        <translation>传感器读数失败！</translation>
+    </message>
 </context>
 <context>
     <name>CalibrateMonitor</name>
@@ -1640,6 +1644,14 @@ of the software</source>
     <message>
         <source>No reading succeeded: the sensor gave no value for any test colour. Check its connection and that it faces the pattern.</source>
         <translation>没有一次读数成功：传感器对所有测试颜色都没有给出数值。请检查其连接，并确认它对准了测试图案。</translation>
+    </message>
+    <message>
+        <source>The profile &quot;%1&quot; already exists.</source>
+        <translation>配置文件“%1”已存在。</translation>
+    </message>
+    <message>
+        <source>Do you want to replace it?</source>
+        <translation>是否替换它？</translation>
     </message>
 </context>
 <context>

@@ -1,12 +1,17 @@
 // The harness's shards: an executable registered as n ctest entries runs each of its rows in
-// exactly one of them, and refuses a split it cannot make rather than running everything.
+// exactly one of them, and refuses a split it cannot make rather than running everything; a
+// listing of the rows that fails is tried again and says how it ended.
 // The executable runs a small sample test object as its own child (QV_SHARD_SAMPLE names which).
 #include "testenv.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -142,6 +147,22 @@ Outcome runSample(const QString& shard, const QStringList& arguments = {})
     return finish(*startSample(shard, arguments));
 }
 
+// What a sample whose listing fails writes on its error output.
+const QString kListingComplaint = QStringLiteral("the listing fails on purpose");
+
+// The listing of a "list-..." sample, run as a shard's listing child: true when it is to fail
+// (every time; "list-once" only while its marker file does not exist yet).
+bool listingFails(const QString& sample)
+{
+    if (sample != "list-once")
+        return true;
+    QFile marker(qEnvironmentVariable("QV_SHARD_MARKER"));
+    if (marker.exists())
+        return false;
+    marker.open(QIODevice::WriteOnly);
+    return true;
+}
+
 const QSet<QString> kEveryRow = {"plain()",        "rows(a)",           "rows(b c)",
                                  "rows(d:e)",      "rows(f)",           "rows(g h i)",
                                  "resources(:/one.png)", "resources(:/two.png)", "last()"};
@@ -236,6 +257,43 @@ private slots:
         QCOMPARE(named, notRun.join(", "));
     }
 
+    // A listing that fails fails its shard, which says how each try ended and what the listing
+    // wrote on its error output.
+    void aListingThatFailsSaysHowItEnded_data()
+    {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("exit status") << "list-exit" << "ended with exit code 3";
+        QTest::newRow("crash") << "list-crash" << "crashed (signal 6)";
+        QTest::newRow("no rows") << "list-empty" << "listed no rows";
+    }
+    void aListingThatFailsSaysHowItEnded()
+    {
+        QFETCH(QString, sample);
+        QFETCH(QString, ending);
+        const Outcome outcome = finish(*startSample("1/2", {}, sample));
+        QVERIFY2(outcome.exitCode != 0, qPrintable(outcome.err));
+        QVERIFY(outcome.passed.isEmpty());
+        const QString reported = QString("-datatags, try 1 of 3: %1; its error output:\n%2")
+                                     .arg(ending, kListingComplaint);
+        QVERIFY2(outcome.err.contains(reported), qPrintable(outcome.err));
+        QVERIFY2(outcome.err.contains("try 3 of 3: " + ending), qPrintable(outcome.err));
+        QVERIFY2(outcome.err.contains("cannot run shard 1/2"), qPrintable(outcome.err));
+    }
+
+    // A listing that fails once, as one ended from outside would, is tried again.
+    void aListingThatFailsOnceIsTriedAgain()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const testenv::ScopedEnv marker("QV_SHARD_MARKER", QFile::encodeName(dir.filePath("listed once")));
+        const Outcome outcome = finish(*startSample("2/2", {}, "list-once"));
+        QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.err));
+        QVERIFY2(!outcome.passed.isEmpty(), qPrintable(outcome.err));
+        QVERIFY2(outcome.err.contains("try 1 of 3: ended with exit code 3"), qPrintable(outcome.err));
+        QVERIFY2(!outcome.err.contains("try 2 of 3"), qPrintable(outcome.err));
+    }
+
     void namedFunctionsRunAsNamedInAShard()
     {
         // A developer who names what to run gets exactly that, whatever the environment says.
@@ -251,6 +309,14 @@ int main(int argc, char** argv)
     testenv::SettingsSandbox sandbox;
     testenv::prepareApplication();
     const QString sample = qEnvironmentVariable("QV_SHARD_SAMPLE");
+    // Listings that fail as a shard's listing child might: with an exit status, a crash, or no
+    // rows at all.
+    if (sample.startsWith("list-") && app.arguments().contains("-datatags") && listingFails(sample)) {
+        std::fprintf(stderr, "%s\n", qPrintable(kListingComplaint));
+        if (sample == "list-crash")
+            std::abort();
+        return sample == "list-empty" ? 0 : 3;
+    }
     if (sample == "drift") {
         TestShardDrift drift;
         return testenv::runTests(&drift, argc, argv);

@@ -209,6 +209,12 @@ void TestSensorProfile::damagedProfilesAreRefusedWithNothingChanged_data()
     QTest::newRow("huge matrix counts") << withBytes(g, 20, "7fffffff7fffffff") << bad;
     QTest::newRow("NaN element") << withBytes(g, 28 + 8 * 4, "7ff8000000000000") << bad;
     QTest::newRow("infinite element") << withBytes(g, 28, "7ff0000000000000") << bad;
+    // A matrix no calibration makes: every reading after it would be zero or fall onto a plane.
+    QTest::newRow("all-zero matrix") << withBytes(g, 28, QByteArray(72 * 2, '0').constData()) << bad;
+    QTest::newRow("a row of zeros") << withBytes(g, 28 + 48, QByteArray(24 * 2, '0').constData())
+                                    << bad;
+    QTest::newRow("two equal rows")
+        << withBytes(g, 28 + 24, "3ff0000000000000" "3fe0000000000000" "0000000000000000") << bad;
     QTest::newRow("bytes after the matrix") << g + QByteArray(1, '\0') << bad;
     QTest::newRow("far larger than a profile") << g + QByteArray(4096, '\0') << bad;
 }

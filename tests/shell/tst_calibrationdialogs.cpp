@@ -234,6 +234,52 @@ private slots:
         QCOMPARE(rowTexts(d.sensorTable, 0), (QStringList{"", "", ""}));
     }
 
+    // A failed reading leaves nothing in its row that Calibrate could take for it, and says so.
+    void failedReadingEmptiesItsRow_data()
+    {
+        QTest::addColumn<bool>("earlierValue"); // the row held an earlier reading
+        QTest::addColumn<bool>("notANumber");   // the reading is NaN rather than the null colour
+        QTest::newRow("empty row, the null colour") << false << false;
+        QTest::newRow("earlier value, the null colour") << true << false;
+        QTest::newRow("earlier value, not a number") << true << true;
+    }
+    void failedReadingEmptiesItsRow()
+    {
+        QFETCH(bool, earlierValue);
+        QFETCH(bool, notANumber);
+        CalibrateDialog d(m_measure.get());
+        for (int row : {0, 2, 3})
+            setRow(d.sensorTable, row, kSensor[row][0], kSensor[row][1], kSensor[row][2]);
+        for (int row = 0; row < 4; ++row)
+            setRow(d.referenceTable, row, kSensor[row][0] * 1.1, kSensor[row][1], kSensor[row][2]);
+        d.greenButton->setChecked(true);
+        const int failing = earlierValue ? 2 : 1;
+        if (earlierValue) {
+            d.doMeasure();
+            QCOMPARE(rowTexts(d.sensorTable, 1), (QStringList{"1.00000", "10.00000", "100.00000"}));
+        }
+        if (notANumber)
+            m_sensor->answer = [failing](int n) {
+                return n == failing ? CColor(std::nan(""), 10.0 * n, 100.0 * n) : CColor(n, 10.0 * n, 100.0 * n);
+            };
+        else
+            m_sensor->failingReadings = {failing};
+        MessageRecorder boxes;
+        d.doMeasure();
+        QCOMPARE(m_sensor->readings(), failing);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().title, QString("Error"));
+        QCOMPARE(boxes.last().text, QString("Sensor reading failed!"));
+        QCOMPARE(rowTexts(d.sensorTable, 1), (QStringList{"", "", ""}));
+        QVERIFY(d.measureButton->isEnabled());
+        // Calibrate finds the value missing rather than calibrating with an earlier one.
+        d.doCalibrate();
+        QCOMPARE(boxes.count(), 2);
+        QCOMPARE(boxes.last().text, QString("Invalid sensor value at 2 row 1col!"));
+        QVERIFY(m_sensor->correction == Matrix::identity(3));
+        QVERIFY(!m_measure->matrixCalibrated());
+    }
+
     void swatchFollowsTheColour_data()
     {
         QTest::addColumn<QString>("button");

@@ -24,9 +24,13 @@
 #include "mainwindowharness.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -38,6 +42,12 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -59,6 +69,11 @@ private slots:
     void openProfile();
     void saveProfile_data();
     void saveProfile();
+    void saveDialogAsksNothingItself();
+    void saveProfileAsksBeforeReplacingTheFileItWrites_data();
+    void saveProfileAsksBeforeReplacingTheFileItWrites();
+    void commandsNeedAConnectedInstrument_data();
+    void commandsNeedAConnectedInstrument();
     void startWithoutAnInstrumentOpensTheStartDialog_data();
     void startWithoutAnInstrumentOpensTheStartDialog();
     void simulatorCancelThenAnInstrumentKeepsTheOtherResults();
@@ -257,19 +272,21 @@ void TestMainWindowSensors::saveProfile_data()
 {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written"); // file name expected, or empty
-    QTest::addColumn<QString>("box");
-    QTest::newRow("suffix added") << "mine" << "mine.alg" << "";
-    QTest::newRow("suffix added also to one that has it") << "mine.alg" << "mine.alg.alg" << "";
-    QTest::newRow("cancelled") << "" << "" << "";
-    QTest::newRow("read-only target reported") << "locked" << "" << "Save failed";
-    QTest::newRow("no instrument") << "none" << "" << "There is NO Sensor has been Created!";
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("suffix added") << "mine" << "mine.alg" << QStringList();
+    QTest::newRow("suffix added also to one that has it") << "mine.alg" << "mine.alg.alg" << QStringList();
+    QTest::newRow("cancelled") << "" << "" << QStringList();
+    // Asked about first, as any earlier profile, and answered Yes.
+    QTest::newRow("read-only target reported")
+        << "locked" << "" << QStringList{"The profile \"locked.alg\" already exists.", "Save failed"};
+    QTest::newRow("no instrument") << "none" << "" << QStringList{"There is NO Sensor has been Created!"};
 }
 
 void TestMainWindowSensors::saveProfile()
 {
     QFETCH(QString, chosen);
     QFETCH(QString, written);
-    QFETCH(QString, box);
+    QFETCH(QStringList, boxes);
     if (chosen == "none")
         probe->measure()->detachSensor();
     const QString locked = dir.filePath("locked.alg");
@@ -285,10 +302,12 @@ void TestMainWindowSensors::saveProfile()
                                                                      : QString();
     });
     MessageRecorder shown;
+    shown.answerNext(QMessageBox::Yes);
     probe->saveProfile()->trigger();
-    QCOMPARE(shown.count(), box.isEmpty() ? 0 : 1);
-    if (!box.isEmpty())
-        QCOMPARE(shown.last().text, box);
+    QStringList texts;
+    for (const RecordedMessage& m : shown.messages())
+        texts << m.text;
+    QCOMPARE(texts, boxes);
     if (!written.isEmpty()) {
         SensorProfile::Contents read;
         QCOMPARE(SensorProfile::load(dir.filePath(written), &read), SensorProfile::Status::Ok);
@@ -301,6 +320,166 @@ void TestMainWindowSensors::saveProfile()
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner);
         QFile::remove(locked);
     }
+}
+
+void TestMainWindowSensors::saveDialogAsksNothingItself()
+{
+    // Its own question would name the file picked, not the one written (".alg" is added after).
+    const testenv::RealModalRuns real;
+    bool seen = false;
+    bool confirms = true;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, window.get(), [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            seen = true;
+            confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            dialog->reject();
+        }
+    });
+    answer.start(10);
+    QCOMPARE(shell::chooseProfileFile(shell::ProfileDialog::Save, "Save profile"), QString());
+    QVERIFY(seen);
+    QVERIFY(!confirms);
+}
+
+void TestMainWindowSensors::saveProfileAsksBeforeReplacingTheFileItWrites_data()
+{
+    QTest::addColumn<QString>("chosen");       // the name given in the file dialog
+    QTest::addColumn<QStringList>("existing"); // files there before, each holding "old <name>"
+    QTest::addColumn<QString>("answer");       // "Yes", "No", or "" when no question is expected
+    QTest::addColumn<QString>("asked");        // the file the question names, or empty
+    QTest::addColumn<QString>("written");      // the file that holds the new profile, or empty
+    const QStringList p2{"p2.alg"};
+    const QStringList both{"p2.alg", "p2.alg.alg"};
+    QTest::newRow("p2 typed, p2.alg there, Yes: replaced") << "p2" << p2 << "Yes" << "p2.alg" << "p2.alg";
+    QTest::newRow("p2 typed, p2.alg there, No: kept") << "p2" << p2 << "No" << "p2.alg" << "";
+    QTest::newRow("p2.alg picked: p2.alg.alg written, p2.alg untouched")
+        << "p2.alg" << p2 << "" << "" << "p2.alg.alg";
+    QTest::newRow("p2.alg picked, p2.alg.alg there, Yes: replaced")
+        << "p2.alg" << both << "Yes" << "p2.alg.alg" << "p2.alg.alg";
+    QTest::newRow("p2.alg picked, p2.alg.alg there, No: kept") << "p2.alg" << both << "No" << "p2.alg.alg" << "";
+    QTest::newRow("new name: no question") << "p3" << p2 << "" << "" << "p3.alg";
+}
+
+void TestMainWindowSensors::saveProfileAsksBeforeReplacingTheFileItWrites()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QStringList, existing);
+    QFETCH(QString, answer);
+    QFETCH(QString, asked);
+    QFETCH(QString, written);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const QString& name : existing)
+        QVERIFY(writeFile(folder.filePath(name), "old " + name.toUtf8()));
+    shell::setProfileChooser([&](shell::ProfileDialog kind, const QString&) {
+        return kind == shell::ProfileDialog::Save ? folder.filePath(chosen) : QString();
+    });
+    MessageRecorder shown;
+    if (!answer.isEmpty())
+        shown.answerNext(answer == "Yes" ? QMessageBox::Yes : QMessageBox::No);
+    probe->saveProfile()->trigger();
+
+    if (asked.isEmpty()) {
+        QCOMPARE(shown.count(), 0);
+    } else {
+        QCOMPARE(shown.count(), 1);
+        const RecordedMessage question = shown.last();
+        QCOMPARE(question.title, QString("Save profile"));
+        QCOMPARE(question.text, QString("The profile \"%1\" already exists.").arg(asked));
+        QCOMPARE(question.informativeText, QString("Do you want to replace it?"));
+        QCOMPARE(question.standardButtons, QMessageBox::Yes | QMessageBox::No);
+    }
+    // Every earlier file but the one replaced holds its old bytes, and nothing else was written.
+    QStringList expected = existing;
+    if (!written.isEmpty() && !expected.contains(written))
+        expected << written;
+    expected.sort();
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    for (const QString& name : existing)
+        if (name != written)
+            QCOMPARE(readFile(folder.filePath(name)), "old " + name.toUtf8());
+    if (!written.isEmpty()) {
+        SensorProfile::Contents read;
+        QCOMPARE(SensorProfile::load(folder.filePath(written), &read), SensorProfile::Status::Ok);
+        QCOMPARE(read.sensorType, int(SensorModel::Simulator));
+    }
+}
+
+void TestMainWindowSensors::commandsNeedAConnectedInstrument_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("lost"); // lost on a reading outside a run; else never connected
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    const struct
+    {
+        const char* command;
+        const char* title;
+        const char* text;
+    } refusals[] = {
+        {"Calibrate Sensor", "Calibrate Sensor", "No sensor is connected."},
+        {"Save profile", "Save", "No sensor connected."},
+        {"Open profile", "Open", "No sensor connected."},
+    };
+    for (const auto& r : refusals) {
+        QTest::newRow(qPrintable(QString("%1, instrument lost").arg(r.command)))
+            << r.command << true << r.title << r.text;
+        QTest::newRow(qPrintable(QString("%1, instrument not connected").arg(r.command)))
+            << r.command << false << r.title << r.text;
+    }
+}
+
+void TestMainWindowSensors::commandsNeedAConnectedInstrument()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, lost);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    ZeroDelaySensor* sensor = nullptr;
+    probe->measure()->sensorFactory().setCreator(SensorModel::K10, SensorLink::Default,
+                                                 [&sensor](SigAdapter*) {
+                                                     sensor = new ZeroDelaySensor;
+                                                     return sensor;
+                                                 });
+    QVERIFY(probe->measure()->openSensor(SensorModel::K10));
+    QVERIFY(sensor);
+    if (lost) {
+        // Lost on a reading that no run made (the sensor calibration's, say): nothing marked
+        // the driver as not connected.
+        sensor->lostAtReading = 1;
+        probe->measure()->measureOnce();
+        QVERIFY(sensor->instrumentLost());
+        QVERIFY(sensor->connected);
+    } else {
+        sensor->connected = false;
+    }
+    // Whatever the command would go on to open: its file chooser or its dialog.
+    QStringList opened;
+    shell::setProfileChooser([&](shell::ProfileDialog, const QString& caption) {
+        opened << caption;
+        return QString();
+    });
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, window.get(), [&opened] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && !qobject_cast<QMessageBox*>(modal)) {
+            opened << QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    closer.start(10);
+    MessageRecorder shown;
+    if (command == "Calibrate Sensor")
+        probe->calibrateSensorAction()->trigger();
+    else if (command == "Save profile")
+        probe->saveProfile()->trigger();
+    else
+        probe->openProfile()->trigger();
+    QCOMPARE(opened, QStringList());
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shown.last().title, title);
+    QCOMPARE(shown.last().text, text);
 }
 
 void TestMainWindowSensors::startWithoutAnInstrumentOpensTheStartDialog_data()

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSettings>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -277,14 +278,30 @@ namespace {
 bool sharded = false;
 QStringList shardRows;
 
-// Rows of the test object as QtTest names them on its command line: "function" or
-// "function:tag", in the order the executable runs them, each once. QtTest reads "::" in an
-// argument as part of the name, so a function with a tag that starts with ':' stays one unit
-// (its name alone runs all its rows). Empty when the listing fails.
-QStringList listRows(const QObject* testObject, const char* program)
+// How long the listing may take, all its tries together. Listing calls only the _data
+// functions and takes well under a second; a minute is far beyond it even on a loaded machine,
+// and keeps a stuck listing from holding the run until ctest's own time-out.
+constexpr int kListingBudgetMs = 60000;
+// A listing that fails is tried again, up to this many times in all, a moment apart: what can
+// end one now and then comes from outside the program (a child that cannot be started while the
+// machine is out of processes or memory, one killed from outside), and passes. A listing that
+// fails for a reason of its own fails every try, each reported with how it ended.
+constexpr int kListingTries = 3;
+constexpr int kListingRetryPauseMs = 1000;
+
+// One run of the executable as `program -datatags`: how it ended, its output, its error output.
+struct ListingRun
+{
+    QString failure; // empty when it ran and ended with exit code 0
+    QByteArray out;
+    QByteArray err;
+};
+
+ListingRun runLister(const char* program, int timeoutMs)
 {
     QProcess lister;
-    lister.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Its error output is kept apart, to be shown with the failure it explains.
+    lister.setProcessChannelMode(QProcess::SeparateChannels);
     // The listing runs no code under test, so its leak check at exit (a good part of its cost:
     // the suppressions are matched against symbolized stacks) is left out.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -293,18 +310,33 @@ QStringList listRows(const QObject* testObject, const char* program)
                asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
     lister.setProcessEnvironment(env);
     lister.start(QString::fromLocal8Bit(program), {QStringLiteral("-datatags")});
-    // Listing calls only the _data functions; a minute is far beyond it even on a loaded
-    // machine, and keeps a stuck listing from holding the run until ctest's own time-out.
-    if (!lister.waitForFinished(60000) || lister.exitStatus() != QProcess::NormalExit
-        || lister.exitCode() != 0) {
-        lister.kill();
-        lister.waitForFinished(5000);
-        return {};
+    ListingRun run;
+    if (!lister.waitForFinished(qMax(timeoutMs, 0))) {
+        if (lister.state() != QProcess::NotRunning) {
+            run.failure = QStringLiteral("did not end within %1 ms").arg(timeoutMs);
+            lister.kill();
+            lister.waitForFinished(5000);
+        } else {
+            run.failure = QStringLiteral("did not run: %1").arg(lister.errorString());
+        }
+    } else if (lister.exitStatus() == QProcess::CrashExit) {
+        // After a crash the exit code holds the signal that ended the child.
+        run.failure = QStringLiteral("crashed (signal %1)").arg(lister.exitCode());
+    } else if (lister.exitCode() != 0) {
+        run.failure = QStringLiteral("ended with exit code %1").arg(lister.exitCode());
     }
+    run.out = lister.readAllStandardOutput();
+    run.err = lister.readAllStandardError();
+    return run;
+}
+
+// The rows in the output of `-datatags`: "function" or "function:tag", as listRows says.
+QStringList rowsOf(const QObject* testObject, const QByteArray& output)
+{
     const QString prefix = QString::fromLatin1(testObject->metaObject()->className()) + QLatin1Char(' ');
     QStringList functions;
     QHash<QString, QStringList> tagsOf;
-    const QStringList lines = QString::fromLocal8Bit(lister.readAllStandardOutput()).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromLocal8Bit(output).split(QLatin1Char('\n'));
     for (const QString& line : lines) {
         if (!line.startsWith(prefix))
             continue;
@@ -331,6 +363,32 @@ QStringList listRows(const QObject* testObject, const char* program)
             rows << function + QLatin1Char(':') + tag;
     }
     return rows;
+}
+
+// Rows of the test object as QtTest names them on its command line: "function" or
+// "function:tag", in the order the executable runs them, each once. QtTest reads "::" in an
+// argument as part of the name, so a function with a tag that starts with ':' stays one unit
+// (its name alone runs all its rows). Empty when the listing fails; every failed try is
+// reported on the error output with how the listing ended and what it wrote there.
+QStringList listRows(const QObject* testObject, const char* program)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int attempt = 1;; ++attempt) {
+        ListingRun run = runLister(program, kListingBudgetMs - int(elapsed.elapsed()));
+        const QStringList rows = run.failure.isEmpty() ? rowsOf(testObject, run.out) : QStringList();
+        if (!rows.isEmpty())
+            return rows;
+        if (run.failure.isEmpty())
+            run.failure = QStringLiteral("listed no rows");
+        std::fprintf(stderr, "%s -datatags, try %d of %d: %s; its error output:\n%s%s", program,
+                     attempt, kListingTries, qPrintable(run.failure),
+                     run.err.isEmpty() ? "(none)" : run.err.constData(),
+                     run.err.endsWith('\n') ? "" : "\n");
+        if (attempt == kListingTries || elapsed.elapsed() + kListingRetryPauseMs >= kListingBudgetMs)
+            return {};
+        QThread::msleep(kListingRetryPauseMs);
+    }
 }
 
 // The rows of `asked` that left no result in the plain-text log at `logPath`. Each row that
@@ -396,7 +454,7 @@ int runTests(QObject* testObject, int argc, char** argv)
     }
     const QStringList rows = listRows(testObject, argv[0]);
     if (rows.isEmpty()) {
-        std::fprintf(stderr, "%s -datatags listed no rows; cannot run shard %s\n", argv[0],
+        std::fprintf(stderr, "%s -datatags gave no rows (each try above); cannot run shard %s\n", argv[0],
                      qPrintable(shard));
         return 1;
     }

@@ -137,7 +137,10 @@ void prepareApplication();
 // Splitting a slow executable this way keeps each ctest entry short on a busy machine, and the n
 // entries together run every row exactly once. A shard fails when a row it asked for did not run
 // (QtTest ends a run quietly at a row name it does not know, as when a data function's rows differ
-// between the listing and the run), naming those rows.
+// between the listing and the run), naming those rows. A listing that fails is tried again
+// (three tries within a minute); each failed try is reported on the error output with how the
+// listing ended (not started, time-out, crash with its signal, exit code, no rows) and what the
+// listing wrote on its own error output.
 int runTests(QObject* testObject, int argc, char** argv);
 
 // Whether this run of the executable takes the given row: always, unless runTests runs one
