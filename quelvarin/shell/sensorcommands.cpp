@@ -164,11 +164,7 @@ void MainWindow::doSaveProfile()
         tell(tr("Save"), tr(kNoSensorCreated));
         return;
     }
-    // The profile records the instrument's serial number: a lost one counts as not connected.
-    if (!measure->instrumentConnected()) {
-        tell(tr("Save"), tr("No sensor connected."), tr("Connect Sensor first."));
-        return;
-    }
+    // Saving needs the driver only: its correction and serial number stay when it is lost.
     const QString file =
         shell::chooseProfileFile(shell::ProfileDialog::Save, tr("Save profile"));
     if (file.isEmpty())

@@ -419,7 +419,6 @@ void TestMainWindowSensors::commandsNeedAConnectedInstrument_data()
         const char* text;
     } refusals[] = {
         {"Calibrate Sensor", "Calibrate Sensor", "No sensor is connected."},
-        {"Save profile", "Save", "No sensor connected."},
         {"Open profile", "Open", "No sensor connected."},
     };
     for (const auto& r : refusals) {
@@ -472,8 +471,6 @@ void TestMainWindowSensors::commandsNeedAConnectedInstrument()
     MessageRecorder shown;
     if (command == "Calibrate Sensor")
         probe->calibrateSensorAction()->trigger();
-    else if (command == "Save profile")
-        probe->saveProfile()->trigger();
     else
         probe->openProfile()->trigger();
     QCOMPARE(opened, QStringList());
