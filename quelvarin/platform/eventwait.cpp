@@ -259,6 +259,31 @@ void delay(int ms)
         waitProcessingEvents(ms);
 }
 
+bool delayUnlessStopped(int ms, const std::function<bool()>& stopped)
+{
+    if (stopped())
+        return false;
+    WaitHook hook;
+    {
+        QMutexLocker lock(&hookMutex);
+        hook = installedHook();
+    }
+    if (hook) {
+        hook(ms);
+        return !stopped();
+    }
+    QElapsedTimer clock; // monotonic: a wait held up by something it ran is not lengthened
+    clock.start();
+    for (;;) {
+        const qint64 remaining = ms - clock.elapsed();
+        if (remaining <= 0)
+            return !stopped();
+        waitProcessingEvents(int(qMin<qint64>(remaining, kStopPollMs)));
+        if (stopped())
+            return false;
+    }
+}
+
 bool waitRefusingInput(const std::function<bool()>& finished, int boundMs)
 {
     Q_ASSERT(isGuiThread() && QCoreApplication::instance());

@@ -31,6 +31,15 @@ void waitProcessingEvents(int ms);
 // installed a hook, e.g. a virtual clock that counts the requested time instead of living it.
 void delay(int ms);
 
+// How often delayUnlessStopped() asks whether to stop.
+inline constexpr int kStopPollMs = 50;
+
+// delay() that ends early once `stopped()` answers true, asked every kStopPollMs: true when the
+// whole time passed, false when stopped (also when `stopped()` was true at the call, which then
+// does not wait). Under a test's hook the hook takes the whole wait, and `stopped()` is asked
+// before and after it.
+bool delayUnlessStopped(int ms, const std::function<bool()>& stopped);
+
 // Replaces the hook used by delay() and returns the previous one; an empty hook restores the real
 // wait. Meant for tests; install it before other threads start waiting.
 using WaitHook = std::function<void(int ms)>;

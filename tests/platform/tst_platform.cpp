@@ -178,6 +178,46 @@ private slots:
         QVERIFY(ran);
     }
 
+    void delayUnlessStoppedEndsSoonAfterTheStop_data()
+    {
+        QTest::addColumn<int>("stopAtMs"); // -1: no stop
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("no stop: the whole time") << -1 << true;
+        QTest::newRow("stopped before: no wait") << 0 << false;
+        QTest::newRow("stopped during the wait") << 100 << false;
+    }
+    void delayUnlessStoppedEndsSoonAfterTheStop()
+    {
+        QFETCH(int, stopAtMs);
+        QFETCH(bool, whole);
+        constexpr int kWaitMs = 400;
+        QElapsedTimer clock;
+        clock.start();
+        // Asked on this thread, as the engine's stop is: the wait must keep asking while it runs.
+        const auto stopped = [&] { return stopAtMs >= 0 && clock.elapsed() >= stopAtMs; };
+        const bool completed = platform::delayUnlessStopped(kWaitMs, stopped);
+        const qint64 took = clock.elapsed();
+        QCOMPARE(completed, whole);
+        if (whole)
+            QVERIFY2(took >= kWaitMs, qPrintable(QString::number(took)));
+        else
+            QVERIFY2(took < stopAtMs + 2 * platform::kStopPollMs, qPrintable(QString::number(took)));
+    }
+
+    void delayUnlessStoppedTakesAHookedWaitWhole()
+    {
+        QList<int> seen;
+        bool stop = false;
+        platform::WaitHook previous = platform::setWaitHook([&](int ms) {
+            seen.append(ms);
+            stop = true; // a stop that comes during the (virtual) wait
+        });
+        const bool completed = platform::delayUnlessStopped(2000, [&] { return stop; });
+        platform::setWaitHook(previous);
+        QCOMPARE(seen, QList<int>{2000});
+        QVERIFY(!completed);
+    }
+
     void runOnGuiThreadFromAWorkerBlocksUntilDone()
     {
         QThread* ranOn = nullptr;
