@@ -98,9 +98,38 @@ void PatternTcp::connected()
     m_connected = true;
     if (reconnectTimer->isActive())
         reconnectTimer->stop();
+    if (m_waits > 0) {
+        m_connectedBoxOwed = true;
+        return;
+    }
+    showConnectedBox();
+}
+
+void PatternTcp::showConnectedBox()
+{
+    m_connectedBoxOwed = false;
     IMessageBox box(QStringLiteral("Measure"), QStringLiteral("Monitor Color Pattern Tcp connected."),
                     QString());
     box.exec();
+}
+
+PatternTcp::WaitScope::WaitScope(PatternTcp& client)
+    : m_client(client)
+{
+    ++m_client.m_waits;
+}
+
+PatternTcp::WaitScope::~WaitScope()
+{
+    if (--m_client.m_waits > 0 || !m_client.m_connectedBoxOwed)
+        return;
+    // Queued: the wait's caller goes on first (a worker blocked on the colour is released), and
+    // the box comes from the event loop, under no wait.
+    PatternTcp* client = &m_client;
+    QTimer::singleShot(0, client, [client] {
+        if (client->m_connectedBoxOwed && client->m_waits == 0)
+            client->showConnectedBox();
+    });
 }
 
 void PatternTcp::disconnected()

@@ -52,6 +52,22 @@ public:
     // Interval of the connection attempts, ms.
     static constexpr int kReconnectIntervalMs = 3000;
 
+    // While one lives (GUI thread), a wait for the generator's answer is under way: the box that
+    // tells of a new connection is held until the last such wait has ended, and shown then. Raised
+    // inside the wait, the box would hold the wait under it until someone answered it, so an
+    // unattended run would wait for ever under a box that says all is well.
+    class WaitScope
+    {
+    public:
+        explicit WaitScope(PatternTcp& client);
+        ~WaitScope();
+        WaitScope(const WaitScope&) = delete;
+        WaitScope& operator=(const WaitScope&) = delete;
+
+    private:
+        PatternTcp& m_client;
+    };
+
 public slots:
     // Reads measure/ipadd and measure/tcpport, aborts whatever the socket does and starts
     // connecting; does not wait.
@@ -73,4 +89,9 @@ private:
 
     // A new INI or REQ is about to go out: nothing received before it can answer it.
     void dropEarlierReplies();
+    // The modal box "Monitor Color Pattern Tcp connected.".
+    void showConnectedBox();
+
+    int m_waits = 0;                // WaitScopes alive
+    bool m_connectedBoxOwed = false; // a connection came during a wait; its box is still to come
 };

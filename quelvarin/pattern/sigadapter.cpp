@@ -10,6 +10,7 @@
 #include "platform/settings.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 
 #include <cmath>
 
@@ -21,13 +22,16 @@ constexpr int kLocalWindow = 0;
 constexpr int kPatternGenerator = 1;
 constexpr int kWindowFullScale = 255;
 
-// The generator has this long to announce its largest level after "INI"; the wait always runs
-// to its end, however fast the generator answers.
+// The generator has this long to announce its largest level after "INI"; the wait runs to its
+// end, however fast the generator answers, unless the operator stops.
 constexpr int kInitReplyWaitMs = 2000;
 // A colour counts as shown once the generator acknowledges it: polled up to 101 times, 50 ms
 // apart, about 5 seconds in all.
 constexpr int kAckPolls = 101;
 constexpr int kAckPollIntervalMs = 50;
+// A poll of the acknowledgement that lasted this long was held by something it ran (a box the
+// operator raised): the time it really took counts, not its 50 ms.
+constexpr int kHeldPollMs = 1000;
 
 // True when the table was read; otherwise logs why its stage is skipped: a missing file is
 // usual (no correction wanted), a damaged one is worth a warning naming the line.
@@ -130,11 +134,50 @@ bool SigAdapter::startPattern()
         }
         if (!tcp->sendInit())
             return;
-        platform::delay(kInitReplyWaitMs);
+        // The connection box waits until the wait is over, as at the acknowledgement. Stopped:
+        // the output does not open, and no announced level is taken.
+        const PatternTcp::WaitScope waiting(*tcp);
+        if (!platform::delayUnlessStopped(kInitReplyWaitMs, [this] { return stopRequested(); }))
+            return;
         fullScale = tcp->maxValue();
         result = fullScale != 0;
     });
     return result;
+}
+
+void SigAdapter::setStopCheck(std::function<bool()> check)
+{
+    m_stopCheck = std::move(check);
+}
+
+bool SigAdapter::stopRequested() const
+{
+    return m_stopCheck && m_stopCheck();
+}
+
+SigAdapter::WaitEnd SigAdapter::waitForAcknowledgement()
+{
+    // The box that tells of a new connection waits until this wait is over: raised inside it, it
+    // would hold the wait until someone answered it.
+    const PatternTcp::WaitScope waiting(*tcp);
+    // The last poll comes 5000 ms after the request; the wait that follows it only delays the
+    // report, so a reply arriving during it is late. Counted in polls, so that a virtual clock
+    // sees each one; a poll held up by a box the operator raised counts the real time it took,
+    // so that the box does not stop the wait's clock.
+    const qint64 boundMs = qint64(kAckPolls) * kAckPollIntervalMs;
+    qint64 waitedMs = 0;
+    while (waitedMs < boundMs) {
+        if (tcp->state() == Acknowledged)
+            return WaitEnd::Acknowledged;
+        if (stopRequested())
+            return WaitEnd::Stopped;
+        QElapsedTimer poll;
+        poll.start();
+        platform::delay(kAckPollIntervalMs);
+        qCDebug(platform::programLog) << "wait response";
+        waitedMs += poll.elapsed() >= kHeldPollMs ? poll.elapsed() : kAckPollIntervalMs;
+    }
+    return stopRequested() ? WaitEnd::Stopped : WaitEnd::TimedOut;
 }
 
 void SigAdapter::stopPattern()
@@ -209,15 +252,10 @@ void SigAdapter::chgPattenColor(double red, double green, double blue, int newMo
             emit tcpErrorOccured();
             return;
         }
-        // The last poll comes 5000 ms after the request; the wait that follows it only delays
-        // the report, so a reply arriving during it is late.
-        for (int poll = 0; poll < kAckPolls; ++poll) {
-            if (tcp->state() == Acknowledged)
-                return;
-            platform::delay(kAckPollIntervalMs);
-            qCDebug(platform::programLog) << "wait response";
-        }
-        emit tcpErrorOccured();
+        // A stop ends the wait with no failure: the run ends because the operator asked it to,
+        // not because of the generator.
+        if (waitForAcknowledgement() == WaitEnd::TimedOut)
+            emit tcpErrorOccured();
         return;
     }
     window->setPatternColor(outR, outG, outB, mode, percent);

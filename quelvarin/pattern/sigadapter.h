@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class PackedLut3d;
@@ -30,12 +31,18 @@ public:
 
     // Opens the output before a sequence. Window: full scale 255, shows it, true. Generator:
     // sends INI (false at once when not connected), waits 2000 ms processing events, takes the
-    // announced maximum as full scale; true when it is non-zero.
+    // announced maximum as full scale; true when it is non-zero. A stop ends the wait: false.
     bool startPattern();
     // Closes the output after a sequence: hides the window, or sends EXT to the generator.
     void stopPattern();
     // Shows the window (stay-on-top) when the local output is chosen.
     void showPattern();
+
+    // The engine's stop check: true once the operator has asked the run under way to stop. The
+    // generator's waits (the INI wait, a colour's acknowledgement) ask it every 50 ms and end
+    // when it answers true; a colour whose wait was stopped raises no tcpErrorOccured. Asked on
+    // the GUI thread. Empty: only the waits' own ends end them.
+    void setStopCheck(std::function<bool()> check);
 
     static void setSigType(int type); // writes measure/sigtype
     static int levelCount();          // fullScale + 1
@@ -62,7 +69,8 @@ public:
 
 public slots:
     // Corrects one colour (levels 0..1) and shows it, or sends it and waits for the generator's
-    // acknowledgement (up to 101 polls 50 ms apart). `percent` is the sequence's progress.
+    // acknowledgement (up to 101 polls 50 ms apart, about 5 s, until a stop). `percent` is the
+    // sequence's progress.
     void chgPattenColor(double r, double g, double b, int mode, int percent);
 
 signals:
@@ -71,4 +79,11 @@ signals:
 
 private:
     void loadCorrectionTables();
+    bool stopRequested() const;
+    // How the wait for a colour's acknowledgement ended.
+    enum class WaitEnd { Acknowledged, TimedOut, Stopped };
+    // Polls the client's state every 50 ms (processing events), 101 times, ending early at a stop.
+    WaitEnd waitForAcknowledgement();
+
+    std::function<bool()> m_stopCheck;
 };

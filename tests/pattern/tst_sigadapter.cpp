@@ -1,6 +1,7 @@
 // The signal adapter: the correction chain with and without its table files, damaged files, and
 // the two outputs (local window, pattern generator with its acknowledgement).
 #include "colour/lut3d.h"
+#include "eventloopwait.h"
 #include "logcapture.h"
 #include "messagerecorder.h"
 #include "pattern/correctiontables.h"
@@ -445,6 +446,92 @@ private slots:
         }
         if (ackAfterMs < 0) // the second request carries the unacknowledged number again
             QCOMPARE(generator.requests().at(1).sequence, generator.requests().at(0).sequence);
+    }
+
+    void aStopEndsTheGeneratorsWaitsWithoutAFailure_data()
+    {
+        QTest::addColumn<bool>("atInit");
+        QTest::newRow("the INI wait") << true;
+        QTest::newRow("a colour's acknowledgement") << false;
+    }
+    void aStopEndsTheGeneratorsWaitsWithoutAFailure()
+    {
+        QFETCH(bool, atInit);
+        WorkingDir dir;
+        PatternGeneratorEmulator generator;
+        generator.answerRequests = false;
+        SigAdapter adapter;
+        QVERIFY(useGenerator(adapter, generator));
+        if (!atInit) {
+            VirtualClock opening(5);
+            QVERIFY(adapter.startPattern());
+        }
+        VirtualClock clock(5);
+        bool stopped = false;
+        clock.schedule(1000, [&] { stopped = true; });
+        adapter.setStopCheck([&] { return stopped; });
+        QSignalSpy errors(&adapter, &SigAdapter::tcpErrorOccured);
+        if (atInit) {
+            // The generator announced its level at once; stopped, the output does not open.
+            QVERIFY(!adapter.startPattern());
+        } else {
+            adapter.chgPattenColor(0.5, 0.5, 0.5, 0, 0);
+            // Within a poll of the stop, where the wait would go on to 5050 ms; and the stop is
+            // no failure of the generator.
+            QVERIFY2(clock.elapsed() <= 1050, qPrintable(QString::number(clock.elapsed())));
+            QCOMPARE(errors.count(), 0);
+        }
+    }
+
+    void connectionBoxWaitsUntilTheWaitIsOver_data()
+    {
+        QTest::addColumn<bool>("atInit");
+        QTest::newRow("the INI wait") << true;
+        QTest::newRow("a colour's acknowledgement") << false;
+    }
+    void connectionBoxWaitsUntilTheWaitIsOver()
+    {
+        QFETCH(bool, atInit);
+        WorkingDir dir;
+        PatternGeneratorEmulator generator;
+        generator.answerRequests = false;
+        SigAdapter adapter;
+        QVERIFY(useGenerator(adapter, generator));
+        boxes->clear(); // the first connection's
+        if (!atInit) {
+            VirtualClock opening(5);
+            QVERIFY(adapter.startPattern());
+        }
+        VirtualClock clock(5);
+        // During the wait the generator drops the connection, and the client gets it back.
+        bool droppedAndBack = false;
+        clock.schedule(1000, [&] {
+            generator.closeClient();
+            if (!testenv::waitUntil([&] { return !adapter.tcp->isConnected(); }, 5000))
+                return;
+            adapter.tcp->connectToServer();
+            droppedAndBack = testenv::waitUntil([&] { return adapter.tcp->isConnected(); }, 5000);
+        });
+        QSignalSpy errors(&adapter, &SigAdapter::tcpErrorOccured);
+        if (atInit) {
+            adapter.startPattern();
+        } else {
+            adapter.chgPattenColor(0.5, 0.5, 0.5, 0, 0);
+        }
+        QVERIFY(droppedAndBack);
+        // The box did not stand over the wait, which kept its clock and its outcome: the whole
+        // INI wait, or every poll of a colour that the new connection never acknowledges.
+        QCOMPARE(boxes->count(), 0);
+        if (atInit) {
+            QCOMPARE(clock.requested(), QList<int>{2000});
+        } else {
+            QCOMPARE(clock.waits(), 101);
+            QCOMPARE(errors.count(), 1);
+        }
+        // It comes once the wait is over.
+        QVERIFY(testenv::waitUntil([&] { return boxes->count() == 1; }, 5000));
+        QCOMPARE(boxes->last().title, QString("Measure"));
+        QCOMPARE(boxes->last().text, QString("Monitor Color Pattern Tcp connected."));
     }
 
     void generatorNotConnectedFailsAtOnce()
