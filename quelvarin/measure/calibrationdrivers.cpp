@@ -47,6 +47,12 @@ void Measure::runCalibration()
     // The calibration's tables live for this run only.
     CalibrateMonitor calibrator;
 
+    // A stop given before the first reading (during the generator's INI wait, say) ends the run
+    // before the operator is asked for a folder.
+    if (m_stopRequested.load()) {
+        emit measureStopped();
+        return;
+    }
     // Blocking towards the main window: the options are settled when it returns.
     emit calibrateStarted();
 
@@ -58,6 +64,11 @@ void Measure::runCalibration()
 
     if (saveDir.isEmpty() || !CalibrateMonitor::hasTarget()) {
         stopPatternOnGui();
+        return;
+    }
+    // Nor does one given while the folder and the options were asked.
+    if (m_stopRequested.load()) {
+        emit measureStopped();
         return;
     }
     auto endWithError = [this](const QString& message) {
@@ -105,7 +116,8 @@ void Measure::runCalibration()
 
 bool Measure::measureCalibrateFast(CalibrateMonitor* calibrator)
 {
-    m_stopRequested.store(false);
+    // The stop request is not cleared here: it was when the run was started, and a stop given
+    // since (during the generator's INI wait, say) must end the calibration.
     for (int ch = 0; ch < kRampChannels; ++ch) {
         for (int i = 0; i < kRampSteps; ++i) {
             const double level = double(i) / (kRampSteps - 1);
@@ -113,13 +125,13 @@ bool Measure::measureCalibrateFast(CalibrateMonitor* calibrator)
             emit pattenColorChged(ch == 0 ? level : 0.0, ch == 1 ? level : 0.0,
                                   ch == 2 ? level : 0.0, MeasureCalibrate, percent);
             const CColor color(measureOnce());
+            if (instrumentWasLost())
+                return false;
             // The reading that was under way when the stop came is not kept.
             if (m_stopRequested.load()) {
                 emit measureStopped();
                 return false;
             }
-            if (instrumentWasLost())
-                return false;
             calibrator->setNodeColor(ch, i, color);
         }
     }
@@ -128,7 +140,7 @@ bool Measure::measureCalibrateFast(CalibrateMonitor* calibrator)
 
 bool Measure::measureCalibrate3D(CalibrateMonitor* calibrator)
 {
-    m_stopRequested.store(false);
+    // As in the fast driver, a stop given since the run was started ends it.
     const double top = kCubePoints - 1;
     for (int r = 0; r < kCubePoints; ++r)
         for (int g = 0; g < kCubePoints; ++g)
@@ -143,6 +155,11 @@ bool Measure::measureCalibrate3D(CalibrateMonitor* calibrator)
                 const CColor color(measureOnce());
                 if (instrumentWasLost())
                     return false;
+                // The reading a stop cut short is not kept: nothing is built from a stopped run.
+                if (m_stopRequested.load()) {
+                    emit measureStopped();
+                    return false;
+                }
                 qCDebug(lcCalibrate) << "cube" << color[0] << color[1] << color[2];
                 calibrator->setCubeNode(r, g, b, color);
             }

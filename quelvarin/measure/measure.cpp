@@ -3,11 +3,11 @@
 #include "measure/patchset.h"
 #include "colour/currentreference.h"
 #include "pattern/sigadapter.h"
+#include "platform/eventwait.h"
 #include "platform/guithread.h"
 #include "platform/logging.h"
 #include "platform/settings.h"
 #include "sensors/sensor.h"
-#include "appcore/application.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -140,7 +140,12 @@ void Measure::stopMeasure()
 
 void Measure::patternTcpError()
 {
-    m_stopRequested.store(true);
+    // After the operator's own stop the run ends as a stop ends it: the generator's failure to
+    // take a colour then is no news worth a box.
+    if (m_stopRequested.exchange(true)) {
+        qCWarning(platform::measureLog) << "the pattern generator failed after the run was stopped";
+        return;
+    }
     emit errorOccured(tr("Network to the Monitor failed!"));
 }
 
@@ -154,8 +159,18 @@ CColor Measure::measureOnce()
         return CColor(nullColor);
     }
     sensor->startMeasure();
-    Application::delay(sensor->measureDelay);
+    waitUnlessStopped(sensor->measureDelay);
     return sensor->GetColor();
+}
+
+bool Measure::waitUnlessStopped(int ms)
+{
+    return platform::delayUnlessStopped(ms, [this] { return runStopRequested(); });
+}
+
+bool Measure::runStopRequested() const
+{
+    return m_runHoldsSensor.load() && m_stopRequested.load();
 }
 
 bool Measure::instrumentWasLost()
@@ -217,6 +232,14 @@ bool Measure::run()
     emit measureStarted(mode);
 
     if (!startPatternOnGui()) {
+        if (m_stopRequested.load()) {
+            // Stopped while the generator was asked for its levels: the run ends there, as a
+            // stop ends it, and nothing failed.
+            emit measureStopped();
+            if (closePatternAfterRun())
+                stopPatternOnGui();
+            return false;
+        }
         emit errorOccured(tr("Network to the Monitor failed!"));
         return false;
     }

@@ -58,7 +58,8 @@ public:
     // patches. Called by MeasureThread::run on the worker thread.
     bool run();
     // One reading of the current driver: startMeasure, wait its measureDelay, GetColor. The null
-    // colour when no driver is held.
+    // colour when no driver is held. A stop ends the wait for the measuring delay; GetColor then
+    // fails at once in a driver that waits for its instrument.
     CColor measureOnce();
 
     // Whether a run closes the pattern output at its end ("Measure ALL" clears it between modes).
@@ -168,7 +169,10 @@ public:
     void setMatrixCalibrated(bool calibrated) { m_matrixCalibrated = calibrated; }
     bool stopRequested() const { return m_stopRequested.load(); }
     // Drops an earlier stop request; called when a run is started (never while one runs), so a
-    // stop given after that always ends the run.
+    // stop given after that always ends the run, also one given before its first reading. Nothing
+    // in a run clears it. While a run holds the driver, the driver's waits for its instrument and
+    // the generator's waits end at a stop within about a second, and the reading under way is
+    // not stored.
     void clearStopRequest() { m_stopRequested.store(false); }
     SensorFactory& sensorFactory() { return m_factory; }
 
@@ -246,6 +250,13 @@ private:
     // A sequence's end at a lost instrument, as at a failed pattern output: the operator is told
     // which instrument was lost, and the run stops with the readings taken before.
     void endSequenceAtLostInstrument();
+    // A stop of the run under way was requested. Only a run's stop counts: one left over from an
+    // earlier run must not fail a connect, a close or a reading of the sensor calibration, nor
+    // cut short its measuring delay.
+    bool runStopRequested() const;
+    // Waits `ms` processing events (Application::delay), ending early at runStopRequested();
+    // false when stopped. The warm-up and a driver's measuring delay wait this way.
+    bool waitUnlessStopped(int ms);
     // Pattern output calls, carried out on the GUI thread while the worker waits.
     bool startPatternOnGui();
     void stopPatternOnGui();
@@ -273,6 +284,8 @@ private:
 
     // The driver life cycle under the operation guard; each expects the caller to hold it.
     bool initHeldSensor();
+    // Makes `sensor` the held driver and hands it the run's stop check.
+    void takeSensor(CSensor* sensor);
     // Takes the driver out, closes and deletes it, and empties every result list.
     void dropSensor();
     // Logs that `what` was refused because the instrument is held.

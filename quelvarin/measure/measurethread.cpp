@@ -22,6 +22,9 @@ MeasureThread::MeasureThread(QObject* parent)
     connect(m_measure, &Measure::pattenColorChged, m_sigAdapter, &SigAdapter::chgPattenColor,
             Qt::BlockingQueuedConnection);
     connect(m_sigAdapter, &SigAdapter::tcpErrorOccured, m_measure, &Measure::patternTcpError);
+    // A stop ends the generator's waits too, not only the instrument's.
+    Measure* engine = m_measure;
+    m_sigAdapter->setStopCheck([engine] { return engine->stopRequested(); });
 }
 
 MeasureThread::~MeasureThread()

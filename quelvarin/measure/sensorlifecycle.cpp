@@ -99,8 +99,17 @@ bool Measure::makeSensor(int type)
     std::unique_ptr<CSensor> old(std::exchange(m_sensor, nullptr));
     if (old)
         old->close();
-    m_sensor = choice.creator(m_sigAdapter);
+    takeSensor(choice.creator(m_sigAdapter));
     return true;
+}
+
+void Measure::takeSensor(CSensor* sensor)
+{
+    m_sensor = sensor;
+    if (!sensor)
+        return;
+    // Only a run's stop reaches the driver (runStopRequested).
+    sensor->setStopCheck([this] { return runStopRequested(); });
 }
 
 bool Measure::initSensor()
@@ -145,7 +154,7 @@ bool Measure::attachSimulator()
     if (old)
         old->close();
     old.reset();
-    m_sensor = new Simulator(m_sigAdapter);
+    takeSensor(new Simulator(m_sigAdapter));
     return m_sensor->init();
 }
 

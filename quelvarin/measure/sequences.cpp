@@ -6,7 +6,6 @@
 #include "platform/logging.h"
 #include "platform/settings.h"
 #include "sensors/sensor.h"
-#include "appcore/application.h"
 
 #include <QDebug>
 #include <QtMath>
@@ -138,7 +137,7 @@ bool Measure::runPatches(ResultList list, int modeArg, const QVector<Patch>& pat
     for (int i = 0; i < count; ++i) {
         const Patch& p = patches[i];
         emit pattenColorChged(p.r, p.g, p.b, modeArg, progressPercent(i + 1, count));
-        Application::delay(warmMs);
+        waitUnlessStopped(warmMs);
         if (m_stopRequested.load()) {
             emit measureStopped();
             return false;
@@ -149,6 +148,13 @@ bool Measure::runPatches(ResultList list, int modeArg, const QVector<Patch>& pat
             endSequenceAtLostInstrument();
             return false;
         }
+        // A stop that came during the reading ends the run here. A reading it cut short failed
+        // only because of it and is no result; one the instrument completed is kept.
+        const bool stopped = m_stopRequested.load();
+        if (stopped && result == nullColor) {
+            emit measureStopped();
+            return false;
+        }
         ++m_readingsTaken;
         if (result != nullColor)
             ++m_readingsGood;
@@ -157,6 +163,10 @@ bool Measure::runPatches(ResultList list, int modeArg, const QVector<Patch>& pat
         result.levelB = p.b;
         appendResult(list, result);
         emit colorMeasured(m_mode);
+        if (stopped) {
+            emit measureStopped();
+            return false;
+        }
     }
     return true;
 }
@@ -258,7 +268,7 @@ bool Measure::measureFree()
 
     emit pattenColorChged(1.0, 1.0, 1.0, MeasureFree, 0);
     for (;;) {
-        Application::delay(warmMs);
+        waitUnlessStopped(warmMs);
         if (m_stopRequested.load()) {
             emit measureStopped();
             return false;
@@ -266,6 +276,13 @@ bool Measure::measureFree()
         CColor result(measureOnce());
         if (instrumentWasLost()) {
             endSequenceAtLostInstrument();
+            return false;
+        }
+        // As in the other modes: a reading a stop cut short is no result, and the stop ends the
+        // run once the reading is stored.
+        const bool stopped = m_stopRequested.load();
+        if (stopped && result == nullColor) {
+            emit measureStopped();
             return false;
         }
         result.levelR = 1.0;
@@ -280,6 +297,10 @@ bool Measure::measureFree()
             m_currentSpectrum = spectrum;
         }
         emit colorMeasured(m_mode);
+        if (stopped) {
+            emit measureStopped();
+            return false;
+        }
     }
 }
 

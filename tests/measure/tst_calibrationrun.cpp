@@ -4,6 +4,11 @@
 
 #include "calibrationrunfixture.h"
 #include "logcapture.h"
+#include "messagerecorder.h"
+#include "pattern/patterntcp.h"
+#include "pattern/sigadapter.h"
+#include "patterngeneratoremulator.h"
+#include "virtualclock.h"
 
 #include <QLoggingCategory>
 
@@ -202,6 +207,67 @@ private slots:
         QCOMPARE(m_rec->windowEvents, (QStringList{"show", "hide"}));
         QVERIFY(!m_sensor->connected);
         QCOMPARE(connections.count(), 1);
+    }
+
+    // A stop given before the first reading, while the generator is asked for its levels, ends
+    // the calibration there: no folder is asked for, nothing is measured or written, and no
+    // failure is reported.
+    void stopDuringTheGeneratorsInitWaitEndsTheCalibration_data()
+    {
+        QTest::addColumn<bool>("fast");
+        QTest::newRow("fast") << true;
+        QTest::newRow("cube") << false;
+    }
+
+    void stopDuringTheGeneratorsInitWaitEndsTheCalibration()
+    {
+        QFETCH(bool, fast);
+        platform::writeSetting("calibrate", "fast", fast);
+        MessageRecorder boxes; // the generator's connection box
+        PatternGeneratorEmulator generator;
+        QVERIFY(generator.listen());
+        platform::writeSetting("measure", "tcpport", int(generator.port()));
+        platform::writeSetting("measure", "sigtype", 1);
+        PatternTcp* tcp = m_thread->sigAdapter()->tcp;
+        tcp->connectToServer();
+        QVERIFY(testenv::waitUntil([&] { return tcp->isConnected() && generator.hasClient(); }, 10000));
+
+        VirtualClock clock(1);
+        Measure* m = m_thread->measure();
+        clock.schedule(1000, [m] { m->stopMeasure(); }); // half-way through the 2 s INI wait
+        QVERIFY(runAndWait(m_rec.get(), m, m_thread.get()));
+        QCOMPARE(m_rec->events, (QStringList{"started", "stopped"}));
+        QCOMPARE(m_calStarted, 0);
+        QVERIFY(m_rec->patches.isEmpty());
+        QCOMPARE(m_sensor->readings(), 0);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList());
+        QCOMPARE(generator.initCount(), 1);
+        QVERIFY(generator.requests().isEmpty());
+    }
+
+    // As one given while the folder and the options are asked for: the calibration measures
+    // nothing.
+    void stopWhileTheFolderIsAskedForEndsTheCalibration_data()
+    {
+        QTest::addColumn<bool>("fast");
+        QTest::newRow("fast") << true;
+        QTest::newRow("cube") << false;
+    }
+
+    void stopWhileTheFolderIsAskedForEndsTheCalibration()
+    {
+        QFETCH(bool, fast);
+        platform::writeSetting("calibrate", "fast", fast);
+        Measure* m = m_thread->measure();
+        // The worker waits for the answer, as it does for the main window's dialogs.
+        connect(m, &Measure::calibrateStarted, this, [m] { m->stopMeasure(); }, Qt::BlockingQueuedConnection);
+        QVERIFY(runAndWait(m_rec.get(), m, m_thread.get()));
+        QCOMPARE(m_rec->events, (QStringList{"started", "stopped"}));
+        QCOMPARE(m_calStarted, 1);
+        QVERIFY(m_rec->patches.isEmpty());
+        QCOMPARE(m_sensor->readings(), 0);
+        QCOMPARE(m_calFinished, 0);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList());
     }
 
     // The large tables cannot be had: the run ends with an error and writes nothing. The

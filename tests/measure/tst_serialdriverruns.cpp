@@ -20,6 +20,7 @@
 #include "pr6xxemulator.h"
 #include "k10emulator.h"
 #include "serialemulator.h"
+#include "stopduringwait.h"
 
 #include <QtTest>
 
@@ -66,6 +67,8 @@ private slots:
     void cs2000FreeRunDeliversTheSpectrum();
     void instrumentLostDuringAGrayRun_data();
     void instrumentLostDuringAGrayRun();
+    void aStopEndsTheWaitForASilentInstrument_data();
+    void aStopEndsTheWaitForASilentInstrument();
 
 private:
     std::unique_ptr<MeasureThread> m_thread;
@@ -301,6 +304,103 @@ void TestSerialDriverRuns::instrumentLostDuringAGrayRun()
     for (int i = 0; i < kept; ++i)
         QVERIFY2(near(gray[i][1], luminance[i]), qPrintable(QString::number(gray[i][1])));
     QCOMPARE(boxes.count(), 0);
+    m->detachSensor();
+}
+
+void TestSerialDriverRuns::aStopEndsTheWaitForASilentInstrument_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("command"); // the command that starts a reading
+    QTest::addColumn<int>("answered");       // how many of them are answered before the silence
+    QTest::newRow("K-10") << int(SensorModel::K10) << QByteArray("\rN5\r") << 2;
+    QTest::newRow("CS-2000") << int(SensorModel::CS2000) << QByteArray("MEAS,1\r\n") << 2;
+    // The PR-6xx measures once while connecting.
+    QTest::newRow("PR-6xx") << int(SensorModel::PR6xx) << QByteArray("M2\r") << 3;
+    QTest::newRow("CR-250") << int(SensorModel::CR100) << QByteArray("M\r") << 2;
+    // The CA-210 takes a reading in startMeasure and one or two more for the colour.
+    QTest::newRow("CA-210 on the serial port") << int(SensorModel::CA210) << QByteArray("XYZ\r\n") << 3;
+}
+
+void TestSerialDriverRuns::aStopEndsTheWaitForASilentInstrument()
+{
+    // The drivers as the engine makes them, with their own deadlines (minutes, for some): the
+    // instrument answers its first readings, then falls silent, and the operator stops while the
+    // driver waits. The engine's stop reaches the driver's wait.
+    QFETCH(int, type);
+    QFETCH(QByteArray, command);
+    QFETCH(int, answered);
+    VirtualClock clock(1); // announced measuring times pass in virtual time
+    SerialEmulator emu;
+    emu.bindTo(3);
+    const double white[] = {95.05, 100, 108.9};
+    const auto count = std::make_shared<std::atomic<int>>(0);
+    // The answer to the n-th `command`, silence once `answered` were given.
+    const auto answerOr = [count, answered](QList<SerialEmulator::Reply> good) {
+        return ++*count <= answered ? good : QList<SerialEmulator::Reply>{SerialEmulator::Reply::silence()};
+    };
+    switch (type) {
+    case SensorModel::K10:
+        k10emulator::install(emu, "K10A123", {});
+        emu.on(command, [=](const QByteArray&) {
+            return answerOr({k10emulator::measurement({white[0], white[1], white[2]})});
+        });
+        break;
+    case SensorModel::CS2000:
+        cs2000emulator::install(emu, "20A1234X", {{white[0], white[1], white[2]}});
+        emu.on(command, [=](const QByteArray&) {
+            return answerOr({cs2000emulator::measureReply(1), cs2000emulator::status()});
+        });
+        break;
+    case SensorModel::PR6xx:
+        pr6xxemulator::install(emu, "PR123456", "PR-655", {{white[0], white[1], white[2]}});
+        emu.on(command, [=](const QByteArray&) {
+            return answerOr({pr6xxemulator::measurement({white[0], white[1], white[2]})});
+        });
+        break;
+    case SensorModel::CR100:
+        cremulator::installScene(emu, cremulator::Options(),
+                                 [=](const QByteArray& asked, int, const QByteArray& good) {
+                                     if (asked == command)
+                                         return answerOr({SerialEmulator::Reply(good)});
+                                     return QList<SerialEmulator::Reply>{SerialEmulator::Reply(good)};
+                                 });
+        break;
+    default:
+        platform::writeSetting("PortSelect", "COMSele", true);
+        ca210emulator::install(emu, "ABCDE123456789", {{white[0], white[1], white[2]}});
+        emu.on(command, [=](const QByteArray&) {
+            return answerOr({ca210emulator::measurement({white[0], white[1], white[2]})});
+        });
+        break;
+    }
+    MessageRecorder boxes;
+    Measure* m = m_thread->measure();
+    QVERIFY(m->openSensor(type));
+    *count = type == SensorModel::PR6xx ? 1 : 0; // what connecting asked is not counted again
+    QSignalSpy measured(m, &Measure::colorMeasured);
+    StopDuringWait stop(emu, command, answered + 1, 200, [m] { m->stopMeasure(); });
+
+    m->setMode(MeasureGray);
+    m_rec->reset();
+    QVERIFY(m_thread->startMeasure());
+    QVERIFY2(m_rec->waitForEnd(20000), qPrintable(emu.logText()));
+    QVERIFY(stop.stopped());
+    // Within about a second of the stop, where the instrument's own wait lasts up to minutes.
+    QVERIFY2(stop.msSinceStop() < 1500, qPrintable(QString::number(stop.msSinceStop())));
+
+    // Ended as a stop ends a run: no failure of its own, and the reading the stop cut short is
+    // not stored; those before it stay.
+    QCOMPARE(m_rec->events, (QStringList{"started", "stopped"}));
+    QCOMPARE(boxes.count(), 0);
+    const QList<CColor> gray = m->grayList();
+    QVERIFY(!gray.isEmpty());
+    QCOMPARE(gray.size(), measured.count());
+    for (int i = 0; i < gray.size(); ++i) {
+        // The CR's scene brightens with every reading.
+        const double y = type == SensorModel::CR100 ? cremulator::sceneAt(i + 1).y : white[1];
+        QVERIFY2(gray[i] != nullColor && near(gray[i][1], y), qPrintable(QString::number(gray[i][1])));
+    }
+    QVERIFY(m->sensor()->connected);
     m->detachSensor();
 }
 

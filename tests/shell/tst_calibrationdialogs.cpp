@@ -12,6 +12,7 @@
 #include "shell/caldialog.h"
 #include "shell/calibratedialog.h"
 #include "testenv.h"
+#include "virtualclock.h"
 #include "zerodelaysensor.h"
 
 #include <QDir>
@@ -232,6 +233,19 @@ private slots:
         // Reading 2: X 2, Y 20, Z 200, uncorrected.
         QCOMPARE(rowTexts(d.sensorTable, 3), (QStringList{"2.00000", "20.00000", "200.00000"}));
         QCOMPARE(rowTexts(d.sensorTable, 0), (QStringList{"", "", ""}));
+    }
+
+    // The stop of a run that ended before the dialog opened is not the dialog's: its reading
+    // waits the instrument's whole measuring time.
+    void stopOfAnEarlierRunDoesNotShortenAReading()
+    {
+        m_measure->stopMeasure();
+        m_sensor->announcedDelayMs = 3000;
+        VirtualClock clock(1);
+        CalibrateDialog d(m_measure.get());
+        d.doMeasure();
+        QCOMPARE(m_sensor->readings(), 1);
+        QCOMPARE(clock.requested(), QList<int>{3000});
     }
 
     // A failed reading leaves nothing in its row that Calibrate could take for it, and says so.

@@ -49,7 +49,7 @@ const Scenario kScenarios[] = {
     {"generator: during Start's own INI wait", "start wait", "closed at 1000"},
     {"generator: during the run's INI wait", "run wait", "closed at 3000"},
     {"generator: during an unacknowledged colour", "unacknowledged", "closed at 4500"},
-    {"generator: unacknowledged colour, closed twice", "unacknowledged twice", "closed at 4600"},
+    {"generator: unacknowledged colour, closed twice", "unacknowledged twice", "closed again at 4500"},
     {"generator: during a chain's start wait", "chain start wait", "closed at 1000"},
 };
 constexpr int kScenarioCount = int(sizeof kScenarios / sizeof kScenarios[0]);
@@ -174,9 +174,9 @@ int childClose(const QString& scenario)
             return 7;
         generator.answerRequests = !scenario.startsWith("unacknowledged");
         replies = std::make_unique<GeneratorReplyWait>(p.measure()->sigAdapter()->tcp, generator);
-        const auto closeAt = [&](qint64 at) {
-            atVirtualTime(clock, &window, at, [&window, at] {
-                qInfo("closed at %lld", at);
+        const auto closeAt = [&](qint64 at, const char* what = "closed") {
+            atVirtualTime(clock, &window, at, [&window, at, what] {
+                qInfo("%s at %lld", what, at);
                 window.close();
             });
         };
@@ -185,9 +185,10 @@ int childClose(const QString& scenario)
         } else if (scenario == "run wait") {
             closeAt(3000);
         } else {
+            // The close ends the wait within a poll, so a second one comes in the same poll.
             closeAt(4500);
             if (scenario == "unacknowledged twice")
-                closeAt(4600);
+                closeAt(4500, "closed again");
         }
     }
     window.show();

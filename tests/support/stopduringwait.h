@@ -6,7 +6,8 @@
 // up.
 //
 //   StopDuringWait stop(emu, "XYZ\r\n", 1);
-//   sensor.setStopCheck(stop.check());
+//   sensor.setStopCheck(stop.check());        // or, through the engine:
+//   StopDuringWait stop(emu, "XYZ\r\n", 3, 200, [m] { m->stopMeasure(); });
 //   sensor.GetColor();
 //   QVERIFY(stop.msSinceStop() < 2500);
 //
@@ -27,11 +28,13 @@ class StopDuringWait
 {
 public:
     // Stops `afterMs` after the `count`-th `command` reached the emulator; gives up watching after
-    // kWatchMs, so that a test whose driver never sends it does not hang.
-    StopDuringWait(const SerialEmulator& emu, const QByteArray& command, int count, int afterMs = 200)
+    // kWatchMs, so that a test whose driver never sends it does not hang. `onStop`, when given, is
+    // called then on the watching thread (the engine's stop request, say).
+    StopDuringWait(const SerialEmulator& emu, const QByteArray& command, int count, int afterMs = 200,
+                   std::function<void()> onStop = {})
         : m_stop(std::make_shared<std::atomic<bool>>(false))
     {
-        m_watcher = std::thread([this, &emu, command, count, afterMs] {
+        m_watcher = std::thread([this, &emu, command, count, afterMs, onStop] {
             QElapsedTimer watching;
             watching.start();
             while (!m_quit.load() && emu.count(command) < count) {
@@ -46,6 +49,8 @@ public:
             m_sinceStop.start();
             m_stopped.store(true);
             m_stop->store(true);
+            if (onStop)
+                onStop();
         });
     }
 

@@ -18,8 +18,8 @@ bool ZeroDelaySensor::init()
 
 int ZeroDelaySensor::startMeasure()
 {
-    measureDelay = 0;
-    return 0;
+    measureDelay = announcedDelayMs;
+    return measureDelay;
 }
 
 CColor ZeroDelaySensor::GetColor()

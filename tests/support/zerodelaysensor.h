@@ -1,5 +1,5 @@
 #pragma once
-// A test instrument that answers at once (measureDelay 0): reading n (counted from 1) gives
+// A test instrument that answers at once (measureDelay 0, unless told to announce one): reading n (counted from 1) gives
 // X = n, Y = 10 n, Z = 100 n, so a test can tell which reading landed where, or what `answer`
 // gives (a display's colour of the patch shown, say). It can fail chosen readings (the null
 // colour), lose the instrument from a chosen reading on (that reading and every later one fail
@@ -31,6 +31,7 @@ public:
     bool withSpectrum;
     QSet<int> failingReadings;                // readings (from 1) that fail
     int lostAtReading = 0;                    // the reading (from 1) the instrument is lost in; 0: never
+    int announcedDelayMs = 0;                 // the measuring time startMeasure announces
     std::function<void(int reading)> onReading; // called on the reading thread after each reading
     std::function<CColor(int reading)> answer;  // when set, the raw colour of each reading
 
