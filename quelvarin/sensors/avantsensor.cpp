@@ -1,5 +1,6 @@
 #include "sensors/avantsensor.h"
 
+#include "platform/eventwait.h"
 #include "platform/logging.h"
 #include "platform/runtimelibrary.h"
 #include "sensors/as5216spectrum.h"
@@ -180,7 +181,9 @@ CColor CAvantes::GetColor()
             qCDebug(platform::as5216Log, "AS5216: no scan after %d ms", kScanDeadlineMs);
             return CColor(nullColor);
         }
-        Application::delay(kPollIntervalMs);
+        // The operator's stop ends the wait for the scan: the reading fails.
+        if (!platform::delayUnlessStopped(kPollIntervalMs, [this] { return stopRequested(); }))
+            return CColor(nullColor);
         waited += kPollIntervalMs;
     }
     qCDebug(platform::as5216Log, "Position:GetColor middle2222");

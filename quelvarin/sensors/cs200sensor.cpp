@@ -1,5 +1,6 @@
 #include "sensors/cs200sensor.h"
 
+#include "platform/eventwait.h"
 #include "platform/logging.h"
 #include "platform/runtimelibrary.h"
 #include "sensors/cs200protocol.h"
@@ -121,7 +122,9 @@ CColor CS200Sensor::readXYZ()
             qCDebug(platform::sensorLog) << "CS-200: no result after" << cs200::kNotReadyDeadlineMs << "ms";
             return CColor(nullColor);
         }
-        Application::delay(cs200::kNotReadyRetryMs);
+        // The operator's stop ends the wait for a meter that is not ready: the reading fails.
+        if (!platform::delayUnlessStopped(cs200::kNotReadyRetryMs, [this] { return stopRequested(); }))
+            return CColor(nullColor);
         waited += cs200::kNotReadyRetryMs;
     }
 }

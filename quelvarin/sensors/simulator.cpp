@@ -17,7 +17,7 @@
 #include "sensors/simulator.h"
 
 #include "pattern/sigadapter.h"
-#include "appcore/application.h"
+#include "platform/eventwait.h"
 #include "platform/logging.h"
 
 #include <QDebug>
@@ -183,6 +183,7 @@ CColor Simulator::GetColor()
             colour[k] *= noiseFactor(noiseDraw());
         }
     }
-    Application::delay(kReadingTimeMs);
+    // A stop cuts the reading time short; the engine keeps no reading a stop interrupted.
+    platform::delayUnlessStopped(kReadingTimeMs, [this] { return stopRequested(); });
     return correctColor(colour);
 }

@@ -86,6 +86,7 @@ private slots:
     void xyzFromAFakeSpectrum();
     void noPollWithoutAStartedScan();
     void pollIsBounded();
+    void aStopEndsTheWaitForTheScan();
     void scanReadFailureIsNull();
     void stopFailureIsTold();
     void closeIsBoundedAndUnloads();
@@ -411,6 +412,23 @@ void TestAvantes::pollIsBounded()
     fake.call<SetInt>("fake_set")("pollWaits", 3);
     QCOMPARE(s.startMeasure(), 1076);
     QVERIFY(!(s.GetColor() == nullColor));
+    s.close();
+}
+
+void TestAvantes::aStopEndsTheWaitForTheScan()
+{
+    FakeVendorLibrary fake("AS5216.DLL");
+    fake.call<SetInt>("fake_set")("pollWaits", -1);
+    MessageRecorder boxes;
+    VirtualClock clock(0);
+    CAvantes s;
+    QVERIFY(s.init());
+    s.setStopCheck([&clock] { return clock.elapsed() >= 500; });
+    QCOMPARE(s.startMeasure(), 1076);
+    QVERIFY(s.GetColor() == nullColor);
+    // At the poll after the stop, where the deadline is ten seconds.
+    QCOMPARE(clock.elapsed(), qint64(500));
+    QVERIFY(!fake.log().contains("ScanData"));
     s.close();
 }
 

@@ -73,6 +73,7 @@ private slots:
     void scriptedReadings_data();
     void scriptedReadings();
     void notReadyForeverEndsAtTheDeadline();
+    void aStopEndsTheWaitForAMeterThatIsNotReady();
     void staleBufferIsNeverReadAgain();
     void stopAndClose();
 };
@@ -382,6 +383,26 @@ void TestCS200Sensor::notReadyForeverEndsAtTheDeadline()
     // Sixty seconds of asking every 300 ms, then the reading is given up.
     QCOMPARE(clock.elapsed() - before, qint64(60000));
     QCOMPARE(fake.log().count("MDR,3"), 201);
+    s.close();
+}
+
+void TestCS200Sensor::aStopEndsTheWaitForAMeterThatIsNotReady()
+{
+    FakeVendorLibrary fake("kmsecs200.dll");
+    MessageRecorder boxes;
+    VirtualClock clock(0);
+    CS200Sensor s;
+    openWith(fake, s);
+    const qint64 before = clock.elapsed();
+    s.setStopCheck([&clock, before] { return clock.elapsed() - before >= 1000; });
+    fake.reset();
+    for (int i = 0; i < 1000; ++i)
+        push(fake, "ER02\r\n");
+
+    QVERIFY(s.GetColor() == nullColor);
+    // Given up at the first retry after the stop, where the deadline is a minute.
+    QCOMPARE(clock.elapsed() - before, qint64(1200));
+    QCOMPARE(fake.log().count("MDR,3"), 4);
     s.close();
 }
 
