@@ -35,11 +35,10 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
 
 void MainWindow::escapePressed()
 {
-    // Only the stop request: the running sequence ends at its next patch and reports it, and the
-    // chain ends when doStopMeasure hears of it. A run of a chain must then also close the
-    // pattern output after it (as a stop by the button arranges before the run can notice),
-    // or the pattern would stay up over the display once the chain has ended.
-    if (measureAllRunning && measureThread->isRunning())
-        Measure::setClosePatternAfterRun(true);
+    // The stop request: the running sequence ends at once and reports it (doStopMeasure then
+    // restores the buttons). A chain ends with it, as at the stop button: also between two of its
+    // runs, where no sequence would report the stop and the next run would drop it, and the
+    // pattern output is closed after the run, or it would stay up once the chain has ended.
+    endChainAtStop();
     measureThread->stopMeasure();
 }

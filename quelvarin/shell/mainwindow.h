@@ -179,6 +179,9 @@ private:
     // Esc, in this window or in the pattern window (hotkeys.cpp): the stop request of the run
     // under way.
     void escapePressed();
+    // A stop ends a "Measure ALL" chain: no further mode starts, and the output is closed after
+    // the run under way (runcommands.cpp).
+    void endChainAtStop();
 
     Measure* measure = nullptr;
     MeasureThread* measureThread = nullptr;
@@ -242,8 +245,6 @@ private:
     // Start was accepted and the output is opening (the generator's start wait): the run counts
     // as under way, though the worker has not started yet.
     bool startingRun = false;
-    // A stop (or a close) came while startingRun: that run does not begin.
-    bool stopBeforeStart = false;
     // InstrumentCommand scopes alive.
     int instrumentCommands = 0;
     // The readings of the runs the next finished box reports on (one run, or a whole chain):

@@ -127,14 +127,15 @@ void MainWindow::confirmRun()
 bool MainWindow::startMode(int mode)
 {
     measure->setMode(mode);
-    // From here the run is under way: a second Start is refused, and a stop or a close given
-    // during the output's start wait (which handles events) belongs to this run.
+    // From here the run is under way: a second Start is refused, and a stop (the button, Esc) or
+    // a close given during the output's start wait (which handles events, and which the stop
+    // ends) belongs to this run. An earlier stop request is dropped: the run is started now.
     startingRun = true;
-    stopBeforeStart = false;
+    measure->clearStopRequest();
     // The run opens the output again and reports a failure itself.
     measure->sigAdapter()->startPattern();
     startingRun = false;
-    if (stopBeforeStart || closeRequested) {
+    if (measure->stopRequested() || closeRequested) {
         // Stopped before it began: the run does not begin, and the output opened for it is
         // closed as at a run's end.
         if (Measure::closePatternAfterRun())
@@ -239,18 +240,23 @@ void MainWindow::runEnded()
     closeWhenIdle();
 }
 
-void MainWindow::doStopMeasure()
+void MainWindow::endChainAtStop()
 {
     // The chain's flags first: the running sequence may end as soon as it sees the stop, and it
-    // must find the output to be closed after it.
+    // must find the output to be closed after it. Between two runs of the chain, the next one
+    // does not start.
     if (measureAllRunning) {
         measureAllRunning = false;
         showFinishedMessage = true;
         Measure::setClosePatternAfterRun(true);
     }
-    // A run whose output is still opening has not started its worker yet: it must not begin.
-    if (startingRun)
-        stopBeforeStart = true;
+}
+
+void MainWindow::doStopMeasure()
+{
+    endChainAtStop();
+    // A run whose output is still opening has not started its worker yet: the stop request
+    // keeps it from beginning.
     measureThread->stopMeasure();
     stopButton->setIcon(QIcon(kStopNot));
     startButton->setIcon(QIcon(kStartNot));

@@ -1,8 +1,8 @@
 // "Measure ALL" from the main window and the pattern output: the chain through the five modes to
 // the colour-checker page, stopping it during a run and while it changes page, an output that
-// cannot be opened (for a single run and for every mode of a chain), and commands given during
-// the pattern generator's start wait. The simulator's readings and the generator's waits pass on
-// a virtual clock.
+// cannot be opened (for a single run and for every mode of a chain), commands given during the
+// pattern generator's start wait, and a stop while the generator does not acknowledge a colour.
+// The simulator's readings and the generator's waits pass on a virtual clock.
 
 #include "shell/mainwindow.h"
 
@@ -42,9 +42,12 @@ private slots:
     void failedPatternOutputRestoresTheStartButton();
     void measureAllRunsTheChainToTheColourCheckerPage();
     void stopInTheMiddleOfAChainEndsIt();
+    void stopWhileTheChainChangesPageEndsIt_data();
     void stopWhileTheChainChangesPageEndsIt();
     void commandsDuringTheGeneratorStartWait_data();
     void commandsDuringTheGeneratorStartWait();
+    void stopWhileAColourIsUnacknowledged_data();
+    void stopWhileAColourIsUnacknowledged();
 
 private:
     std::unique_ptr<MainWindow> window;
@@ -184,8 +187,17 @@ void TestMainWindowChain::stopInTheMiddleOfAChainEndsIt()
     QVERIFY(!window->isMeasuring());
 }
 
+void TestMainWindowChain::stopWhileTheChainChangesPageEndsIt_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("the stop button") << false;
+    // Esc sets only the stop request, which the next run would drop as it begins.
+    QTest::newRow("Esc") << true;
+}
+
 void TestMainWindowChain::stopWhileTheChainChangesPageEndsIt()
 {
+    QFETCH(bool, escape);
     MainWindowProbe p(*window);
     useQuickRuns(2);
     MessageRecorder boxes;
@@ -195,7 +207,12 @@ void TestMainWindowChain::stopWhileTheChainChangesPageEndsIt()
     // The gray run has ended; the stop comes while the page slides on to gamut.
     connect(p.thread(), &QThread::finished, window.get(), [&] {
         if (started == QList<int>{0})
-            atVirtualTime(clock, window.get(), clock.elapsed() + 100, [&] { click(p.stopButton()); });
+            atVirtualTime(clock, window.get(), clock.elapsed() + 100, [&] {
+                if (escape)
+                    QTest::keyClick(window.get(), Qt::Key_Escape);
+                else
+                    click(p.stopButton());
+            });
     });
 
     p.measureAll()->trigger();
@@ -214,6 +231,7 @@ void TestMainWindowChain::commandsDuringTheGeneratorStartWait_data()
 {
     QTest::addColumn<QString>("command");
     QTest::newRow("stop: the run does not begin") << "stop";
+    QTest::newRow("Esc: the run does not begin") << "escape";
     QTest::newRow("second Start: refused as busy") << "start";
     QTest::newRow("Measure ALL: refused as busy") << "measure all";
 }
@@ -237,6 +255,8 @@ void TestMainWindowChain::commandsDuringTheGeneratorStartWait()
     atVirtualTime(clock, window.get(), clock.elapsed() + 1000, [&] {
         if (command == "stop")
             click(p.stopButton());
+        else if (command == "escape")
+            QTest::keyClick(window.get(), Qt::Key_Escape);
         else if (command == "start")
             p.start();
         else
@@ -247,7 +267,7 @@ void TestMainWindowChain::commandsDuringTheGeneratorStartWait()
     QTRY_VERIFY(!window->isMeasuring());
 
     const QString busy = "Measurement is in processing.";
-    if (command == "stop") {
+    if (command == "stop" || command == "escape") {
         QVERIFY(started.isEmpty());
         QVERIFY(generator.requests().isEmpty()); // not a single colour went out
         QTRY_COMPARE(generator.exitCount(), 1);  // the output opened for it is closed
@@ -264,8 +284,52 @@ void TestMainWindowChain::commandsDuringTheGeneratorStartWait()
     p.start();
     QVERIFY(waitUntilIdle(p));
     QTRY_VERIFY(!window->isMeasuring());
-    QCOMPARE(started.size(), command == "stop" ? 1 : 2);
+    QCOMPARE(started.size(), command == "stop" || command == "escape" ? 1 : 2);
     QCOMPARE(texts(boxes), (QStringList{kSimulatorText, kFinishedText}));
+}
+
+void TestMainWindowChain::stopWhileAColourIsUnacknowledged_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("the stop button") << false;
+    QTest::newRow("Esc") << true;
+}
+
+void TestMainWindowChain::stopWhileAColourIsUnacknowledged()
+{
+    // The generator takes the first colour and never acknowledges it. The operator stops half a
+    // second into the wait: the run ends within a poll, as a stop ends it, with no failure box
+    // of the generator after it.
+    QFETCH(bool, escape);
+    MainWindowProbe p(*window);
+    useQuickRuns(2);
+    MessageRecorder boxes;
+    PatternGeneratorEmulator generator;
+    QVERIFY(useGenerator(generator, p.measure()));
+    generator.answerRequests = false;
+    VirtualClock clock(1);
+    GeneratorReplyWait replies(p.measure()->sigAdapter()->tcp, generator);
+    boxes.clear();
+    // Start's INI wait, then the run's: the first colour goes out at 4000.
+    qint64 stoppedAt = -1;
+    atVirtualTime(clock, window.get(), clock.elapsed() + 4500, [&] {
+        stoppedAt = clock.elapsed();
+        if (escape)
+            QTest::keyClick(window.get(), Qt::Key_Escape);
+        else
+            click(p.stopButton());
+    });
+    p.start();
+    QVERIFY(waitUntilIdle(p));
+    QTRY_VERIFY(!window->isMeasuring());
+
+    QVERIFY(stoppedAt >= 0);
+    QVERIFY2(clock.elapsed() - stoppedAt <= 100, qPrintable(QString::number(clock.elapsed() - stoppedAt)));
+    QCOMPARE(generator.requests().size(), 1);
+    QVERIFY(p.measure()->grayList().isEmpty());
+    QCOMPARE(texts(boxes), QStringList{kSimulatorText});
+    QTRY_COMPARE(generator.exitCount(), 1);
+    QVERIFY(showsPicture(p.startButton(), ":/menu/resource/button_start_not.png"));
 }
 
 QV_TEST_MAIN_APPLICATION(TestMainWindowChain)

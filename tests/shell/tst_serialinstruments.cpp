@@ -26,6 +26,7 @@
 #include "virtualclock.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTableWidget>
 
@@ -65,6 +66,8 @@ private slots:
     void withoutTheInstrumentTheSimulatorCarriesOn();
     void lostInstrumentEndsTheRunAndMustBeConnectedAgain_data();
     void lostInstrumentEndsTheRunAndMustBeConnectedAgain();
+    void stopOrCloseWhileTheInstrumentIsSilent_data();
+    void stopOrCloseWhileTheInstrumentIsSilent();
 
 private:
     std::unique_ptr<MainWindow> window;
@@ -275,6 +278,73 @@ void TestSerialInstruments::lostInstrumentEndsTheRunAndMustBeConnectedAgain()
     QCOMPARE(started.count(), 1);
     QCOMPARE(p.measure()->grayList().size(), 2);
     p.measure()->detachSensor();
+}
+
+void TestSerialInstruments::stopOrCloseWhileTheInstrumentIsSilent_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the stop button") << "stop";
+    QTest::newRow("Esc") << "escape";
+    QTest::newRow("closing the window") << "close";
+}
+
+void TestSerialInstruments::stopOrCloseWhileTheInstrumentIsSilent()
+{
+    // The CA-210 answers the first patch, then falls silent: each of its readings would wait
+    // minutes for a first byte, and a failed one asks for two more. The operator stops (or
+    // closes the window) while it waits: the run ends within about a second, as a stop ends it,
+    // with what was read before; a close then goes through.
+    QFETCH(QString, how);
+    VirtualClock clock(1); // the CA-210 settles a second after closing
+    SerialEmulator emu;
+    emu.bindTo(2);
+    platform::writeSetting("PortSelect", "COMSele", true);
+    ca210emulator::install(emu, "ABCDE123456789", {});
+    const auto readings = std::make_shared<int>(0);
+    // The first patch takes two readings (one of startMeasure, one for the colour).
+    emu.on("XYZ\r\n", [readings](const QByteArray&) {
+        return ++*readings <= 2 ? QList<SerialEmulator::Reply>{ca210emulator::measurement({95.05, 100, 108.9})}
+                                : QList<SerialEmulator::Reply>{SerialEmulator::Reply::silence()};
+    });
+    MainWindowProbe p(*window);
+    MessageRecorder boxes;
+    QVERIFY(p.measure()->openSensor(SensorModel::CA210));
+
+    QElapsedTimer sinceStop;
+    QTimer watch; // 200 ms into the wait for the third reading
+    connect(&watch, &QTimer::timeout, window.get(), [&] {
+        if (emu.count("XYZ\r\n") < 3)
+            return;
+        watch.stop();
+        QTimer::singleShot(200, window.get(), [&] {
+            sinceStop.start();
+            if (how == "stop")
+                click(p.stopButton());
+            else if (how == "escape")
+                QTest::keyClick(window.get(), Qt::Key_Escape);
+            else
+                window->close();
+        });
+    });
+    watch.start(5);
+    p.start();
+    QVERIFY(testenv::waitUntil([&] { return sinceStop.isValid() && !window->isMeasuring(); }, 20000));
+    QVERIFY2(sinceStop.elapsed() < 1500, qPrintable(QString::number(sinceStop.elapsed())));
+    QTest::qWait(50); // the run's queued signals
+
+    QCOMPARE(texts(boxes), QStringList{kConfirmText});
+    QCOMPARE(p.measure()->grayList().size(), 1);
+    QVERIFY(near(p.measure()->grayList().at(0)[1], 100));
+    if (how == "close") {
+        QVERIFY(testenv::waitUntil([&] { return !window->isVisible(); }, 5000));
+        QVERIFY(!p.measure()->sensor()->connected);
+        QVERIFY(emu.commands().contains("COM,0\r\n"));
+    } else {
+        QVERIFY(window->isVisible());
+        QVERIFY(p.measure()->sensor()->connected);
+        QVERIFY(showsPicture(p.startButton(), ":/menu/resource/button_start_not.png"));
+        p.measure()->detachSensor();
+    }
 }
 
 QV_TEST_MAIN_APPLICATION(TestSerialInstruments)
