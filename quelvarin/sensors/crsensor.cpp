@@ -276,6 +276,9 @@ void CRXXXCensor::readSpectrum()
         return;
     if (!cr::parseSpectrumHeader(lastReply, &start, &end, &count)) {
         qCDebug(platform::sensorLog) << "CR spectrum header unreadable:" << lastReply;
+        // Its value lines come all the same: the next command lets them arrive and discards
+        // them, rather than taking one for its own answer.
+        port->replyFailed();
         return;
     }
     QVector<float> values(count, 0.0f);

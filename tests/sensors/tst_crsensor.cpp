@@ -662,6 +662,14 @@ void TestCRSensor::anAnswerBelongsToItsReading_data()
     QTest::newRow("spectrum answered twice") << first("RM Spectrum\r", twice) << "own";
     QTest::newRow("values line cut, its rest after the deadline") << first("RM XYZ\r", cut) << "null";
     QTest::newRow("spectrum cut, its rest after the deadline") << first("RM Spectrum\r", cut) << "own";
+    // A header that cannot be read says nothing of the lines behind it, which come all the same.
+    auto unreadableHeader = [](const QByteArray& good) {
+        const int headerEnd = good.indexOf("\r\n") + 2;
+        const QByteArray header = cremulator::ok("Spectrum", "380,780,1,many");
+        return QList<Reply>{Reply(header + good.mid(headerEnd)).split(header.size(), 200)};
+    };
+    QTest::newRow("spectrum header unreadable, its values after a pause")
+        << first("RM Spectrum\r", unreadableHeader) << "own";
     QTest::newRow("values short of a number") << first("RM XYZ\r", instead(cremulator::ok("XYZ", "25.5,26.5")))
                                               << "null";
     QTest::newRow("trigger refused") << first("M\r", instead("ER:-306:Other\r\n")) << "null";

@@ -4,11 +4,12 @@
 // out part-way, an answer that never comes.
 //
 // Each row takes two readings (the first after the open exposes twice), puts one fault on the
-// next answer (a reading's frame, or the firmware version's reply), then asks the ADC offset and
-// the firmware version and takes three readings more, on the same handle or after closing and
-// opening the device again. Judged on two things: no reading or get returns an earlier answer as
-// success (the emulated scene brightens by one count per frame, so that every frame tells which
-// exposure it is, and the two gets answer different values), and everything after the fault
+// next answer (a reading's frame, the firmware version's reply, or a chunk of a ROM read), then
+// asks the ADC offset and the firmware version, reads both ROMs elsewhere and takes three readings
+// more, on the same handle or after closing and opening the device again. Judged on two things:
+// no reading or get returns an earlier answer as success (the emulated scene brightens by one
+// count per frame, so that every frame tells which exposure it is, the two gets answer different
+// values, and every ROM place read holds bytes of its own), and everything after the fault
 // succeeds with its own answer. An instrument that answers takes no longer for a reading after the
 // fault than before it: the same pauses, the same time on the virtual clock.
 #include "emulatedscene.h"
@@ -20,6 +21,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -33,8 +35,20 @@ constexpr uint32_t kIntegrationUs = 2000000;  // the program's default: 2 s
 constexpr uint32_t kPixels = 101;             // the scene's frame
 constexpr uint16_t kFirmware = 0x0512;
 constexpr uint32_t kOffset = 0x0345;
+// ROM places read: the one a fault meets and the one read after it, in both ROMs.
+constexpr uint32_t kRomProbeLength = 16;
+constexpr uint32_t kFaultedProbe = 0x0000;
+constexpr uint32_t kLaterProbe = 0x0100;
+constexpr uint32_t kModuleProbeBase = 0xE000;  // module ROM offset, past every image
 
-enum Operation { Reading, FirmwareGet };
+enum Operation { Reading, FirmwareGet, RomGet, ModuleRomGet };
+
+// Bytes no other place of the probed ROMs holds: every 16 bytes a new run.
+void writeProbes(uint8_t* at, uint8_t seed)
+{
+    for (uint32_t i = 0; i < 2 * kLaterProbe; ++i)
+        at[i] = uint8_t(seed + i * 7 + i / kRomProbeLength * 13);
+}
 
 // One call's result, the pauses it made and the virtual time it took.
 struct Outcome {
@@ -85,6 +99,23 @@ public:
         Outcome c = measured([&] { return TVI_FirmwareGetVersion(m_open->handle, &version); });
         if (c.result == EC_Success && version != kFirmware)
             c.wrong = QString("firmware version 0x%1").arg(version, 0, 16);
+        return c;
+    }
+
+    // kRomProbeLength bytes of the spectrometer ROM's user area (`module`: of the module ROM) at
+    // `offset` from the probes' base.
+    Outcome rom(bool module, uint32_t offset)
+    {
+        const uint32_t address = (module ? kModuleProbeBase : romimage::layoutForKind(m_kind).userArea) + offset;
+        std::vector<uint8_t> bytes(kRomProbeLength, 0);
+        Outcome c = measured([&] {
+            return module ? TVI_SpectromoduleReadRom(m_open->handle, address, kRomProbeLength, bytes.data())
+                          : TVI_SpectrometerReadRom(m_open->handle, address, kRomProbeLength, bytes.data());
+        });
+        const uint8_t* own = module ? m_device.moduleImage(address) : m_device.spectrometerRom.data() + address;
+        if (c.result == EC_Success && !std::equal(bytes.begin(), bytes.end(), own))
+            c.wrong = QString("%1 ROM bytes at 0x%2 other than its own").arg(module ? "module" : "spectrometer")
+                          .arg(address, 0, 16);
         return c;
     }
 
@@ -183,6 +214,18 @@ private slots:
             {Call::BridgeRead, 1, Fault::Partial, 100, ""}, Reading, failed, true);
         row("kind 0: firmware version late, then opened again", 0, {Call::Command, 1, Fault::LateReply, 149, "V"},
             FirmwareGet, failed, true);
+        // A ROM chunk is looked for about 100 ms after the request's pause of 10 ms; a module ROM
+        // chunk once, 10 ms after its request's delay of 10 ms.
+        row("kind 0: spectrometer ROM chunk 150 ms late", 0, {Call::Command, 1, Fault::LateReply, 150, "R"},
+            RomGet, failed);
+        row("kind 0: spectrometer ROM chunk short", 0, {Call::Command, 1, Fault::ShortReply, 2, "R"}, RomGet,
+            failed);
+        row("kind 0: spectrometer ROM chunk with bytes too many", 0, {Call::Command, 1, Fault::SurplusReply, 3, "R"},
+            RomGet, failed);
+        row("kind 0: module ROM chunk 50 ms late", 0, {Call::Command, 1, Fault::LateReply, 50, "r"}, ModuleRomGet,
+            failed);
+        row("kind 0: module ROM chunk late, then opened again", 0, {Call::Command, 1, Fault::LateReply, 50, "r"},
+            ModuleRomGet, failed, true);
 
         // Kind 1, its own USB interface: a read waits a minute for its answer.
         row("kind 1: frame later than the minute's wait", 1, {Call::Command, 1, Fault::LateReply, 61000, "SQ"},
@@ -216,6 +259,14 @@ private slots:
             {Call::Command, 1, Fault::LateReply, 61000, "SQ"}, Reading, failed, true);
         row("kind 1: firmware version late, then opened again", 1,
             {Call::Command, 1, Fault::LateReply, 60500, "FV"}, FirmwareGet, failed, true);
+        row("kind 1: spectrometer ROM chunk after the minute's wait", 1,
+            {Call::Command, 1, Fault::LateReply, 60500, "RR"}, RomGet, failed);
+        row("kind 1: spectrometer ROM chunk short", 1, {Call::Command, 1, Fault::ShortReply, 2, "RR"}, RomGet,
+            failed);
+        row("kind 1: module ROM chunk after the minute's wait", 1, {Call::Command, 1, Fault::LateReply, 60500, "RM"},
+            ModuleRomGet, failed);
+        row("kind 1: module ROM chunk after the minute's wait, then opened again", 1,
+            {Call::Command, 1, Fault::LateReply, 60500, "RM"}, ModuleRomGet, failed, true);
     }
     void everyAnswerIsItsCommands()
     {
@@ -233,6 +284,8 @@ private slots:
         writeScene(device, {});
         for (uint32_t& o : device.adcOffset)
             o = kOffset;
+        writeProbes(device.spectrometerRom.data() + romimage::layoutForKind(kind).userArea, 0x11);
+        writeProbes(device.moduleImage(kModuleProbeBase), 0x5A);
         Session s(kind, scoped.emulator, device);
 
         auto own = [](const Outcome& c, const char* what) {
@@ -247,7 +300,11 @@ private slots:
         own(before, "the second reading");
 
         scoped.emulator.addFault(fault);
-        c = operation == Reading ? s.reading() : s.firmware();
+        switch (operation) {
+        case Reading: c = s.reading(); break;
+        case FirmwareGet: c = s.firmware(); break;
+        default: c = s.rom(operation == ModuleRomGet, kFaultedProbe); break;
+        }
         QCOMPARE(c.result, ERRORCODE(result));
         own(c, "the operation that met the fault");
         if (reopen) {
@@ -261,6 +318,11 @@ private slots:
         c = s.firmware();
         QCOMPARE(c.result, ERRORCODE(EC_Success));
         own(c, "the firmware version after the fault");
+        for (bool module : {false, true}) {
+            c = s.rom(module, kLaterProbe);
+            QCOMPARE(c.result, ERRORCODE(EC_Success));
+            own(c, "a ROM read after the fault");
+        }
         for (int i = 0; i < 3; ++i) {
             c = s.reading();
             QCOMPARE(c.result, ERRORCODE(EC_Success));
