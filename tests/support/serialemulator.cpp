@@ -293,6 +293,12 @@ void SerialEmulator::run()
                     m_master = -1;
                     continue;
                 }
+                // Replies due at the same instant (a reply given twice, noise and its reply) go in
+                // one write, so that they arrive together, as an instrument sends them, however
+                // late this thread comes to them.
+                while (!m_pending.isEmpty() && m_pending.first().dueMs == p.dueMs
+                       && !m_pending.first().closeMaster)
+                    p.bytes += m_pending.takeFirst().bytes;
                 const ssize_t n = ::write(m_master, p.bytes.constData(), size_t(p.bytes.size()));
                 if (n > 0)
                     m_log.append(LogEntry{t, false, p.bytes.left(int(n))});
