@@ -209,65 +209,52 @@ private slots:
         QCOMPARE(connections.count(), 1);
     }
 
-    // A stop given before the first reading, while the generator is asked for its levels, ends
-    // the calibration there: no folder is asked for, nothing is measured or written, and no
-    // failure is reported.
-    void stopDuringTheGeneratorsInitWaitEndsTheCalibration_data()
+    // A stop given before the first reading ends the calibration there: while the generator is
+    // asked for its levels (then no folder is asked for either), or while the folder and the
+    // options are asked for. Nothing is measured or written, and no failure is reported.
+    void stopBeforeTheFirstReadingEndsTheCalibration_data()
     {
         QTest::addColumn<bool>("fast");
-        QTest::newRow("fast") << true;
-        QTest::newRow("cube") << false;
+        QTest::addColumn<bool>("atInit"); // else while the folder is asked for
+        QTest::newRow("fast, during the generator's INI wait") << true << true;
+        QTest::newRow("cube, during the generator's INI wait") << false << true;
+        QTest::newRow("fast, while the folder is asked for") << true << false;
+        QTest::newRow("cube, while the folder is asked for") << false << false;
     }
 
-    void stopDuringTheGeneratorsInitWaitEndsTheCalibration()
+    void stopBeforeTheFirstReadingEndsTheCalibration()
     {
         QFETCH(bool, fast);
+        QFETCH(bool, atInit);
         platform::writeSetting("calibrate", "fast", fast);
+        Measure* m = m_thread->measure();
         MessageRecorder boxes; // the generator's connection box
         PatternGeneratorEmulator generator;
-        QVERIFY(generator.listen());
-        platform::writeSetting("measure", "tcpport", int(generator.port()));
-        platform::writeSetting("measure", "sigtype", 1);
-        PatternTcp* tcp = m_thread->sigAdapter()->tcp;
-        tcp->connectToServer();
-        QVERIFY(testenv::waitUntil([&] { return tcp->isConnected() && generator.hasClient(); }, 10000));
-
         VirtualClock clock(1);
-        Measure* m = m_thread->measure();
-        clock.schedule(1000, [m] { m->stopMeasure(); }); // half-way through the 2 s INI wait
+        if (atInit) {
+            QVERIFY(generator.listen());
+            platform::writeSetting("measure", "tcpport", int(generator.port()));
+            platform::writeSetting("measure", "sigtype", 1);
+            PatternTcp* tcp = m_thread->sigAdapter()->tcp;
+            tcp->connectToServer();
+            QVERIFY(testenv::waitUntil([&] { return tcp->isConnected() && generator.hasClient(); }, 10000));
+            clock.schedule(1000, [m] { m->stopMeasure(); }); // half-way through the 2 s INI wait
+        } else {
+            // The worker waits for the answer, as it does for the main window's dialogs.
+            connect(m, &Measure::calibrateStarted, this, [m] { m->stopMeasure(); },
+                    Qt::BlockingQueuedConnection);
+        }
         QVERIFY(runAndWait(m_rec.get(), m, m_thread.get()));
         QCOMPARE(m_rec->events, (QStringList{"started", "stopped"}));
-        QCOMPARE(m_calStarted, 0);
-        QVERIFY(m_rec->patches.isEmpty());
-        QCOMPARE(m_sensor->readings(), 0);
-        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList());
-        QCOMPARE(generator.initCount(), 1);
-        QVERIFY(generator.requests().isEmpty());
-    }
-
-    // As one given while the folder and the options are asked for: the calibration measures
-    // nothing.
-    void stopWhileTheFolderIsAskedForEndsTheCalibration_data()
-    {
-        QTest::addColumn<bool>("fast");
-        QTest::newRow("fast") << true;
-        QTest::newRow("cube") << false;
-    }
-
-    void stopWhileTheFolderIsAskedForEndsTheCalibration()
-    {
-        QFETCH(bool, fast);
-        platform::writeSetting("calibrate", "fast", fast);
-        Measure* m = m_thread->measure();
-        // The worker waits for the answer, as it does for the main window's dialogs.
-        connect(m, &Measure::calibrateStarted, this, [m] { m->stopMeasure(); }, Qt::BlockingQueuedConnection);
-        QVERIFY(runAndWait(m_rec.get(), m, m_thread.get()));
-        QCOMPARE(m_rec->events, (QStringList{"started", "stopped"}));
-        QCOMPARE(m_calStarted, 1);
+        QCOMPARE(m_calStarted, atInit ? 0 : 1);
         QVERIFY(m_rec->patches.isEmpty());
         QCOMPARE(m_sensor->readings(), 0);
         QCOMPARE(m_calFinished, 0);
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList());
+        if (atInit) {
+            QCOMPARE(generator.initCount(), 1);
+            QVERIFY(generator.requests().isEmpty());
+        }
     }
 
     // The large tables cannot be had: the run ends with an error and writes nothing. The

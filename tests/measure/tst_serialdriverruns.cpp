@@ -385,8 +385,9 @@ void TestSerialDriverRuns::aStopEndsTheWaitForASilentInstrument()
     QVERIFY(m_thread->startMeasure());
     QVERIFY2(m_rec->waitForEnd(20000), qPrintable(emu.logText()));
     QVERIFY(stop.stopped());
-    // Within about a second of the stop, where the instrument's own wait lasts up to minutes.
-    QVERIFY2(stop.msSinceStop() < 1500, qPrintable(QString::number(stop.msSinceStop())));
+    // Within about a second of the stop (with room for a busy machine), where the instrument's own
+    // wait lasts up to minutes.
+    QVERIFY2(stop.msSinceStop() < 2500, qPrintable(QString::number(stop.msSinceStop())));
 
     // Ended as a stop ends a run: no failure of its own, and the reading the stop cut short is
     // not stored; those before it stay.

@@ -99,6 +99,17 @@ class TestSigAdapter : public QObject
         return true;
     }
 
+    // useGenerator with a generator that takes colours and acknowledges none; the output is
+    // opened first when `open` (the generator answers its INI).
+    static bool useSilentGenerator(SigAdapter& adapter, PatternGeneratorEmulator& generator, bool open)
+    {
+        generator.answerRequests = false;
+        if (!useGenerator(adapter, generator))
+            return false;
+        VirtualClock opening(5);
+        return !open || adapter.startPattern();
+    }
+
 private slots:
     void init()
     {
@@ -459,13 +470,8 @@ private slots:
         QFETCH(bool, atInit);
         WorkingDir dir;
         PatternGeneratorEmulator generator;
-        generator.answerRequests = false;
         SigAdapter adapter;
-        QVERIFY(useGenerator(adapter, generator));
-        if (!atInit) {
-            VirtualClock opening(5);
-            QVERIFY(adapter.startPattern());
-        }
+        QVERIFY(useSilentGenerator(adapter, generator, !atInit));
         VirtualClock clock(5);
         bool stopped = false;
         clock.schedule(1000, [&] { stopped = true; });
@@ -494,14 +500,9 @@ private slots:
         QFETCH(bool, atInit);
         WorkingDir dir;
         PatternGeneratorEmulator generator;
-        generator.answerRequests = false;
         SigAdapter adapter;
-        QVERIFY(useGenerator(adapter, generator));
+        QVERIFY(useSilentGenerator(adapter, generator, !atInit));
         boxes->clear(); // the first connection's
-        if (!atInit) {
-            VirtualClock opening(5);
-            QVERIFY(adapter.startPattern());
-        }
         VirtualClock clock(5);
         // During the wait the generator drops the connection, and the client gets it back.
         bool droppedAndBack = false;

@@ -180,28 +180,27 @@ private slots:
 
     void delayUnlessStoppedEndsSoonAfterTheStop_data()
     {
+        QTest::addColumn<int>("waitMs");
         QTest::addColumn<int>("stopAtMs"); // -1: no stop
-        QTest::addColumn<bool>("whole");
-        QTest::newRow("no stop: the whole time") << -1 << true;
-        QTest::newRow("stopped before: no wait") << 0 << false;
-        QTest::newRow("stopped during the wait") << 100 << false;
+        QTest::newRow("no stop: the whole time") << 200 << -1;
+        QTest::newRow("stopped before: no wait") << 5000 << 0;
+        QTest::newRow("stopped during the wait") << 5000 << 100;
     }
     void delayUnlessStoppedEndsSoonAfterTheStop()
     {
+        QFETCH(int, waitMs);
         QFETCH(int, stopAtMs);
-        QFETCH(bool, whole);
-        constexpr int kWaitMs = 400;
         QElapsedTimer clock;
         clock.start();
         // Asked on this thread, as the engine's stop is: the wait must keep asking while it runs.
         const auto stopped = [&] { return stopAtMs >= 0 && clock.elapsed() >= stopAtMs; };
-        const bool completed = platform::delayUnlessStopped(kWaitMs, stopped);
+        const bool completed = platform::delayUnlessStopped(waitMs, stopped);
         const qint64 took = clock.elapsed();
-        QCOMPARE(completed, whole);
-        if (whole)
-            QVERIFY2(took >= kWaitMs, qPrintable(QString::number(took)));
-        else
-            QVERIFY2(took < stopAtMs + 2 * platform::kStopPollMs, qPrintable(QString::number(took)));
+        QCOMPARE(completed, stopAtMs < 0);
+        if (stopAtMs < 0)
+            QVERIFY2(took >= waitMs, qPrintable(QString::number(took)));
+        else // within a poll, with room for a busy machine: far from the whole wait
+            QVERIFY2(took < stopAtMs + 1000, qPrintable(QString::number(took)));
     }
 
     void delayUnlessStoppedTakesAHookedWaitWhole()

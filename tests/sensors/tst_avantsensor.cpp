@@ -85,8 +85,8 @@ private slots:
     void xyzFromAFakeSpectrum_data();
     void xyzFromAFakeSpectrum();
     void noPollWithoutAStartedScan();
+    void pollIsBounded_data();
     void pollIsBounded();
-    void aStopEndsTheWaitForTheScan();
     void scanReadFailureIsNull();
     void stopFailureIsTold();
     void closeIsBoundedAndUnloads();
@@ -394,41 +394,37 @@ void TestAvantes::noPollWithoutAStartedScan()
     s.close();
 }
 
+void TestAvantes::pollIsBounded_data()
+{
+    QTest::addColumn<int>("stopAtMs"); // -1: no stop
+    QTest::addColumn<int>("endsAtMs");
+    QTest::newRow("no stop: the deadline") << -1 << int(CAvantes::kScanDeadlineMs);
+    // At the poll after the stop.
+    QTest::newRow("a stop after half a second") << 500 << 500;
+}
+
 void TestAvantes::pollIsBounded()
 {
+    QFETCH(int, stopAtMs);
+    QFETCH(int, endsAtMs);
     FakeVendorLibrary fake("AS5216.DLL");
     fake.call<SetInt>("fake_set")("pollWaits", -1);
     MessageRecorder boxes;
     VirtualClock clock(0);
     CAvantes s;
     QVERIFY(s.init());
+    s.setStopCheck([&clock, stopAtMs] { return stopAtMs >= 0 && clock.elapsed() >= stopAtMs; });
     QCOMPARE(s.startMeasure(), 1076);
     QSignalSpy raw(&s, &CSensor::rawColorChanged);
     QVERIFY(s.GetColor() == nullColor);
-    QCOMPARE(clock.elapsed(), qint64(CAvantes::kScanDeadlineMs));
+    QCOMPARE(clock.elapsed(), qint64(endsAtMs));
     QVERIFY(!fake.log().contains("ScanData"));
     QCOMPARE(raw.count(), 0);
     // A scan that comes after a few polls is read.
+    s.setStopCheck({});
     fake.call<SetInt>("fake_set")("pollWaits", 3);
     QCOMPARE(s.startMeasure(), 1076);
     QVERIFY(!(s.GetColor() == nullColor));
-    s.close();
-}
-
-void TestAvantes::aStopEndsTheWaitForTheScan()
-{
-    FakeVendorLibrary fake("AS5216.DLL");
-    fake.call<SetInt>("fake_set")("pollWaits", -1);
-    MessageRecorder boxes;
-    VirtualClock clock(0);
-    CAvantes s;
-    QVERIFY(s.init());
-    s.setStopCheck([&clock] { return clock.elapsed() >= 500; });
-    QCOMPARE(s.startMeasure(), 1076);
-    QVERIFY(s.GetColor() == nullColor);
-    // At the poll after the stop, where the deadline is ten seconds.
-    QCOMPARE(clock.elapsed(), qint64(500));
-    QVERIFY(!fake.log().contains("ScanData"));
     s.close();
 }
 

@@ -72,8 +72,8 @@ private slots:
     void startMeasureSetsTheDelay();
     void scriptedReadings_data();
     void scriptedReadings();
-    void notReadyForeverEndsAtTheDeadline();
-    void aStopEndsTheWaitForAMeterThatIsNotReady();
+    void notReadyForeverEndsAtTheDeadlineOrAStop_data();
+    void notReadyForeverEndsAtTheDeadlineOrAStop();
     void staleBufferIsNeverReadAgain();
     void stopAndClose();
 };
@@ -365,44 +365,38 @@ void TestCS200Sensor::scriptedReadings()
     s.close();
 }
 
-void TestCS200Sensor::notReadyForeverEndsAtTheDeadline()
+void TestCS200Sensor::notReadyForeverEndsAtTheDeadlineOrAStop_data()
 {
-    FakeVendorLibrary fake("kmsecs200.dll");
-    MessageRecorder boxes;
-    VirtualClock clock(0);
-    CS200Sensor s;
-    openWith(fake, s);
-    const qint64 before = clock.elapsed();
-    for (int i = 0; i < 1000; ++i)
-        push(fake, "ER02\r\n");
-    fake.reset();
-    for (int i = 0; i < 1000; ++i)
-        push(fake, "ER02\r\n");
-
-    QVERIFY(s.GetColor() == nullColor);
+    QTest::addColumn<int>("stopAtMs"); // -1: no stop
+    QTest::addColumn<int>("endsAtMs");
+    QTest::addColumn<int>("asks");
     // Sixty seconds of asking every 300 ms, then the reading is given up.
-    QCOMPARE(clock.elapsed() - before, qint64(60000));
-    QCOMPARE(fake.log().count("MDR,3"), 201);
-    s.close();
+    QTest::newRow("no stop: the deadline") << -1 << 60000 << 201;
+    // Given up at the first retry after the stop, where the deadline is a minute.
+    QTest::newRow("a stop after a second") << 1000 << 1200 << 4;
 }
 
-void TestCS200Sensor::aStopEndsTheWaitForAMeterThatIsNotReady()
+void TestCS200Sensor::notReadyForeverEndsAtTheDeadlineOrAStop()
 {
+    QFETCH(int, stopAtMs);
+    QFETCH(int, endsAtMs);
+    QFETCH(int, asks);
     FakeVendorLibrary fake("kmsecs200.dll");
     MessageRecorder boxes;
     VirtualClock clock(0);
     CS200Sensor s;
     openWith(fake, s);
     const qint64 before = clock.elapsed();
-    s.setStopCheck([&clock, before] { return clock.elapsed() - before >= 1000; });
+    s.setStopCheck([&clock, before, stopAtMs] { return stopAtMs >= 0 && clock.elapsed() - before >= stopAtMs; });
+    for (int i = 0; i < 1000; ++i)
+        push(fake, "ER02\r\n");
     fake.reset();
     for (int i = 0; i < 1000; ++i)
         push(fake, "ER02\r\n");
 
     QVERIFY(s.GetColor() == nullColor);
-    // Given up at the first retry after the stop, where the deadline is a minute.
-    QCOMPARE(clock.elapsed() - before, qint64(1200));
-    QCOMPARE(fake.log().count("MDR,3"), 4);
+    QCOMPARE(clock.elapsed() - before, qint64(endsAtMs));
+    QCOMPARE(fake.log().count("MDR,3"), asks);
     s.close();
 }
 

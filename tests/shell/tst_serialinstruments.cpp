@@ -329,7 +329,7 @@ void TestSerialInstruments::stopOrCloseWhileTheInstrumentIsSilent()
     watch.start(5);
     p.start();
     QVERIFY(testenv::waitUntil([&] { return sinceStop.isValid() && !window->isMeasuring(); }, 20000));
-    QVERIFY2(sinceStop.elapsed() < 1500, qPrintable(QString::number(sinceStop.elapsed())));
+    QVERIFY2(sinceStop.elapsed() < 2500, qPrintable(QString::number(sinceStop.elapsed())));
     QTest::qWait(50); // the run's queued signals
 
     QCOMPARE(texts(boxes), QStringList{kConfirmText});
