@@ -4,6 +4,7 @@
 // The executable runs a small sample test object as its own child (QV_SHARD_SAMPLE names which).
 #include "testenv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -101,10 +102,13 @@ struct Outcome
 // Starts the sample as one shard (or unsharded when `shard` is null); finish() collects it.
 // Shards are started together, as ctest runs them.
 std::unique_ptr<QProcess> startSample(const QString& shard, const QStringList& arguments = {},
-                                      const QString& sample = "rows")
+                                      const QString& sample = "rows",
+                                      const QList<QPair<QString, QString>>& environment = {})
 {
     auto child = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& variable : environment)
+        env.insert(variable.first, variable.second);
     env.insert("QV_SHARD_SAMPLE", sample);
     // The sample runs no program code: its leak check would only cost time.
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
@@ -292,6 +296,28 @@ private slots:
         QVERIFY2(!outcome.passed.isEmpty(), qPrintable(outcome.err));
         QVERIFY2(outcome.err.contains("try 1 of 3: ended with exit code 3"), qPrintable(outcome.err));
         QVERIFY2(!outcome.err.contains("try 2 of 3"), qPrintable(outcome.err));
+    }
+
+    // Every run of the sample keeps its settings in a sandbox of its own and removes it, also
+    // when QtTest ends the run with exit() from inside qExec, as it does for the listing.
+    void aRunLeavesNoSandboxBehind_data()
+    {
+        QTest::addColumn<QString>("shard");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("a shard: its listing and its run") << "1/2" << QStringList{};
+        QTest::newRow("the listing alone") << QString() << QStringList{"-datatags"};
+        QTest::newRow("the function list") << QString() << QStringList{"-functions"};
+    }
+    void aRunLeavesNoSandboxBehind()
+    {
+        QFETCH(QString, shard);
+        QFETCH(QStringList, arguments);
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        const Outcome outcome = finish(*startSample(shard, arguments, "rows", {{"TMPDIR", temp.path()}}));
+        QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.err));
+        const QStringList left = QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
     }
 
     void namedFunctionsRunAsNamedInAShard()

@@ -26,6 +26,7 @@
 #include <memory>
 
 #include <arpa/inet.h>
+#include <ftw.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -92,8 +93,40 @@ quint16 refusingPort()
     return port;
 }
 
+namespace {
+
+// The directory of the sandbox that lives now, empty when none does. Plain bytes: the exit
+// handler that reads it may run when no object that knows the directory is left.
+char liveSandboxDir[4096] = {};
+
+int removeEntry(const char* path, const struct stat*, int, FTW*)
+{
+    return ::remove(path);
+}
+
+// Removes the live sandbox's directory with everything in it, for a process that ends through
+// exit() while the sandbox lives. Safe in an exit handler: no Qt, no allocation of its own.
+void removeLiveSandbox()
+{
+    if (liveSandboxDir[0] != '\0')
+        ::nftw(liveSandboxDir, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    liveSandboxDir[0] = '\0';
+}
+
+} // namespace
+
 SettingsSandbox::SettingsSandbox()
 {
+    // The sandbox lives on main's stack, and exit() destroys nothing there: QtTest ends a run
+    // with exit() from inside qExec for -datatags (every shard's row listing), -functions and
+    // -help. Its directory is then removed by an exit handler instead of being left behind.
+    const QByteArray dir = QFile::encodeName(m_dir.path());
+    if (m_dir.isValid() && size_t(dir.size()) < sizeof liveSandboxDir) {
+        std::memcpy(liveSandboxDir, dir.constData(), size_t(dir.size()) + 1);
+        static const bool removedAtExit = std::atexit(removeLiveSandbox) == 0;
+        Q_UNUSED(removedAtExit);
+    }
+
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, m_dir.path() + "/system");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
@@ -119,7 +152,11 @@ SettingsSandbox::SettingsSandbox()
     qputenv("CUPS_SERVER", QFile::encodeName(m_dir.path() + QStringLiteral("/no-print-server")));
 }
 
-SettingsSandbox::~SettingsSandbox() = default;
+SettingsSandbox::~SettingsSandbox()
+{
+    // The directory goes with m_dir, the ordinary way.
+    liveSandboxDir[0] = '\0';
+}
 
 void clearSettings()
 {

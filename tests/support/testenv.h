@@ -29,6 +29,8 @@ namespace testenv {
 //   holds. A test that changes such a variable puts back what it found (ScopedEnv).
 // - The print server (CUPS_SERVER), asked for printers when a test prints or makes a PDF, is a
 //   path inside the sandbox where none stands.
+// The directory goes with the object, or at exit() while the object lives (QtTest ends -datatags,
+// -functions and -help that way, from inside qExec). One sandbox per process.
 class SettingsSandbox
 {
 public:
