@@ -298,6 +298,17 @@ private slots:
         QVERIFY2(!outcome.err.contains("try 2 of 3"), qPrintable(outcome.err));
     }
 
+    // What exit() tears down after QtTest has listed the rows (the static objects of the program,
+    // Qt and the libraries, under a live application) can fail, and loses no row when it does:
+    // the listing ends once its rows are written.
+    void aFaultAfterTheListingLosesNoRow()
+    {
+        const Outcome outcome = finish(*startSample("2/2", {}, "teardown"));
+        QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.err));
+        QCOMPARE(outcome.passed, (QSet<QString>{"rows(a)", "rows(d:e)", "rows(g h i)", "last()"}));
+        QVERIFY2(!outcome.err.contains("-datatags"), qPrintable(outcome.err));
+    }
+
     // Every run of the sample keeps its settings in a sandbox of its own and removes it, also
     // when QtTest ends the run with exit() from inside qExec, as it does for the listing.
     void aRunLeavesNoSandboxBehind_data()
@@ -342,6 +353,14 @@ int main(int argc, char** argv)
         if (sample == "list-crash")
             std::abort();
         return sample == "list-empty" ? 0 : 3;
+    }
+    // A listing whose teardown fails once QtTest has listed the rows, as the destructor of an
+    // object of the program or of a library might at exit().
+    if (sample == "teardown" && app.arguments().contains("-datatags")) {
+        std::atexit([] {
+            std::fputs("the teardown fails on purpose\n", stderr);
+            std::abort();
+        });
     }
     if (sample == "drift") {
         TestShardDrift drift;

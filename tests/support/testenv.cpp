@@ -311,6 +311,29 @@ void prepareApplication()
 
 namespace {
 
+// QtTest's -datatags writes the rows with printf and ends the process with exit(0) from inside
+// qExec, while the application, the sandbox and the test object still live on main's stack.
+// What exit() does from there is no part of the listing: it runs the destructors of the static
+// objects of the program, Qt and every library, under an application that is never destroyed,
+// and only at its very end writes out the rows, which stdio holds as long as the output is a
+// pipe. A fault anywhere in that teardown (a crash, a sanitizer's report), or the process ended
+// from outside during it, loses every row of a listing that was done. So the listing ends in an
+// exit handler registered just before QtTest runs, which exit() calls ahead of the destructors
+// of everything made before: the rows written out, the sandbox removed, the process gone with
+// the status exit() was given. The teardown that matters, after main has returned, is still run
+// by every ordinary run of the executable; only the listing would run this one.
+void endListingOnceWritten()
+{
+    ::on_exit(
+        [](int status, void*) {
+            const bool written = std::fflush(stdout) == 0;
+            std::fflush(stderr);
+            removeLiveSandbox();
+            ::_exit(status == 0 && !written ? 1 : status);
+        },
+        nullptr);
+}
+
 // The rows of this run when it is one shard of the executable's rows (see runTests).
 bool sharded = false;
 QStringList shardRows;
@@ -475,6 +498,8 @@ QStringList rowsNotRun(const QObject* testObject, const QString& logPath, const 
 
 int runTests(QObject* testObject, int argc, char** argv)
 {
+    if (std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "-datatags") == 0; }))
+        endListingOnceWritten();
     const QString shard = qEnvironmentVariable("QV_TEST_SHARD");
     if (shard.isEmpty() || argc != 1)
         return QTest::qExec(testObject, argc, argv);
