@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -103,7 +104,8 @@ struct Outcome
 // Shards are started together, as ctest runs them.
 std::unique_ptr<QProcess> startSample(const QString& shard, const QStringList& arguments = {},
                                       const QString& sample = "rows",
-                                      const QList<QPair<QString, QString>>& environment = {})
+                                      const QList<QPair<QString, QString>>& environment = {},
+                                      const QString& program = QCoreApplication::applicationFilePath())
 {
     auto child = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -116,7 +118,7 @@ std::unique_ptr<QProcess> startSample(const QString& shard, const QStringList& a
     if (!shard.isNull())
         env.insert("QV_TEST_SHARD", shard);
     child->setProcessEnvironment(env);
-    child->start(QCoreApplication::applicationFilePath(), arguments);
+    child->start(program, arguments);
     return child;
 }
 
@@ -309,6 +311,29 @@ private slots:
         QVERIFY2(!outcome.err.contains("-datatags"), qPrintable(outcome.err));
     }
 
+    // The listing is of the executable that runs, whatever became of the file it was started
+    // from: a build may relink it while its shards run.
+    void theListingIsOfTheRunningExecutable_data()
+    {
+        QTest::addColumn<QString>("replacement"); // what takes the file's place; empty: nothing
+        QTest::newRow("the file removed") << QString();
+        QTest::newRow("the file replaced by another program") << QStandardPaths::findExecutable("true");
+    }
+    void theListingIsOfTheRunningExecutable()
+    {
+        QFETCH(QString, replacement);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString copy = dir.filePath("shards");
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+        const Outcome outcome = finish(
+            *startSample("1/2", {}, "rows", {{"QV_SHARD_REPLACE_SELF", replacement}}, copy));
+        QCOMPARE(QFile::exists(copy), !replacement.isEmpty());
+        QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.err));
+        QCOMPARE(outcome.passed, (QSet<QString>{"plain()", "rows(b c)", "rows(f)", "resources(:/one.png)",
+                                                "resources(:/two.png)"}));
+    }
+
     // Every run of the sample keeps its settings in a sandbox of its own and removes it, also
     // when QtTest ends the run with exit() from inside qExec, as it does for the listing.
     void aRunLeavesNoSandboxBehind_data()
@@ -353,6 +378,14 @@ int main(int argc, char** argv)
         if (sample == "list-crash")
             std::abort();
         return sample == "list-empty" ? 0 : 3;
+    }
+    // A run whose file goes away before it lists its rows, or is replaced by the program that
+    // QV_SHARD_REPLACE_SELF names.
+    if (qEnvironmentVariableIsSet("QV_SHARD_REPLACE_SELF") && !app.arguments().contains("-datatags")) {
+        const QString self = QString::fromLocal8Bit(argv[0]);
+        const QString replacement = qEnvironmentVariable("QV_SHARD_REPLACE_SELF");
+        if (!QFile::remove(self) || (!replacement.isEmpty() && !QFile::copy(replacement, self)))
+            return 2;
     }
     // A listing whose teardown fails once QtTest has listed the rows, as the destructor of an
     // object of the program or of a library might at exit().

@@ -29,6 +29,7 @@
 #include <ftw.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testenv {
@@ -357,6 +358,21 @@ struct ListingRun
     QByteArray err;
 };
 
+// The file to start for the listing: the executable that runs. The file at argv[0] may have been
+// replaced or removed since the run started (a build relinks it while its tests run): starting it
+// would fail, or list the rows of another build. Then the running one is started through
+// /proc/self/exe; otherwise argv[0], so that the listing sees the name the run has.
+QString runningExecutable(const char* program)
+{
+    static const char self[] = "/proc/self/exe";
+    struct stat running{};
+    struct stat named{};
+    if (::stat(self, &running) == 0
+        && (::stat(program, &named) != 0 || named.st_dev != running.st_dev || named.st_ino != running.st_ino))
+        return QString::fromLatin1(self);
+    return QString::fromLocal8Bit(program);
+}
+
 ListingRun runLister(const char* program, int timeoutMs)
 {
     QProcess lister;
@@ -369,7 +385,7 @@ ListingRun runLister(const char* program, int timeoutMs)
     env.insert(QStringLiteral("ASAN_OPTIONS"),
                asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
     lister.setProcessEnvironment(env);
-    lister.start(QString::fromLocal8Bit(program), {QStringLiteral("-datatags")});
+    lister.start(runningExecutable(program), {QStringLiteral("-datatags")});
     ListingRun run;
     if (!lister.waitForFinished(qMax(timeoutMs, 0))) {
         if (lister.state() != QProcess::NotRunning) {
