@@ -1,6 +1,7 @@
 // The harness's shards: an executable registered as n ctest entries runs each of its rows in
 // exactly one of them, and refuses a split it cannot make rather than running everything; a
-// listing of the rows that fails is tried again and says how it ended.
+// listing of the rows that fails says how it ended, and is tried again only when it was ended
+// from outside.
 // The executable runs a small sample test object as its own child (QV_SHARD_SAMPLE names which).
 #include "testenv.h"
 
@@ -12,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -157,10 +159,10 @@ Outcome runSample(const QString& shard, const QStringList& arguments = {})
 const QString kListingComplaint = QStringLiteral("the listing fails on purpose");
 
 // The listing of a "list-..." sample, run as a shard's listing child: true when it is to fail
-// (every time; "list-once" only while its marker file does not exist yet).
+// (every time; "list-once" and "list-killed-once" only while their marker file does not exist yet).
 bool listingFails(const QString& sample)
 {
-    if (sample != "list-once")
+    if (!sample.endsWith("-once"))
         return true;
     QFile marker(qEnvironmentVariable("QV_SHARD_MARKER"));
     if (marker.exists())
@@ -263,8 +265,8 @@ private slots:
         QCOMPARE(named, notRun.join(", "));
     }
 
-    // A listing that fails fails its shard, which says how each try ended and what the listing
-    // wrote on its error output.
+    // A listing that fails by itself fails its shard at once, saying how it ended and what it
+    // wrote on its error output; another try could only hide the fault.
     void aListingThatFailsSaysHowItEnded_data()
     {
         QTest::addColumn<QString>("sample");
@@ -272,32 +274,61 @@ private slots:
         QTest::newRow("exit status") << "list-exit" << "ended with exit code 3";
         QTest::newRow("crash") << "list-crash" << "crashed (signal 6)";
         QTest::newRow("no rows") << "list-empty" << "listed no rows";
+        // The fault of this one shows only now and then: a second try would pass.
+        QTest::newRow("exit status, the first time only") << "list-once" << "ended with exit code 3";
     }
     void aListingThatFailsSaysHowItEnded()
     {
         QFETCH(QString, sample);
         QFETCH(QString, ending);
-        const Outcome outcome = finish(*startSample("1/2", {}, sample));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        // A listing that crashes or is killed cannot remove its sandbox: it goes with dir.
+        const Outcome outcome =
+            finish(*startSample("1/2", {}, sample,
+                                {{"QV_SHARD_MARKER", dir.filePath("listed")}, {"TMPDIR", dir.path()}}));
         QVERIFY2(outcome.exitCode != 0, qPrintable(outcome.err));
         QVERIFY(outcome.passed.isEmpty());
-        const QString reported = QString("-datatags, try 1 of 3: %1; its error output:\n%2")
+        const QString reported = QString("-datatags, try 1: %1; its error output:\n%2\n")
                                      .arg(ending, kListingComplaint);
         QVERIFY2(outcome.err.contains(reported), qPrintable(outcome.err));
-        QVERIFY2(outcome.err.contains("try 3 of 3: " + ending), qPrintable(outcome.err));
+        QVERIFY2(!outcome.err.contains("try 2"), qPrintable(outcome.err));
         QVERIFY2(outcome.err.contains("cannot run shard 1/2"), qPrintable(outcome.err));
     }
 
-    // A listing that fails once, as one ended from outside would, is tried again.
-    void aListingThatFailsOnceIsTriedAgain()
+    // A listing killed from outside the program (the out-of-memory killer, a person) is tried
+    // again, up to three tries in all.
+    void aListingKilledFromOutsideIsTriedAgain_data()
     {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<int>("kills");
+        QTest::newRow("killed once, listed the second time") << "list-killed-once" << 1;
+        QTest::newRow("killed every time") << "list-killed" << 3;
+    }
+    void aListingKilledFromOutsideIsTriedAgain()
+    {
+        QFETCH(QString, sample);
+        QFETCH(int, kills);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const testenv::ScopedEnv marker("QV_SHARD_MARKER", QFile::encodeName(dir.filePath("listed once")));
-        const Outcome outcome = finish(*startSample("2/2", {}, "list-once"));
-        QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.err));
-        QVERIFY2(!outcome.passed.isEmpty(), qPrintable(outcome.err));
-        QVERIFY2(outcome.err.contains("try 1 of 3: ended with exit code 3"), qPrintable(outcome.err));
-        QVERIFY2(!outcome.err.contains("try 2 of 3"), qPrintable(outcome.err));
+        // A listing that crashes or is killed cannot remove its sandbox: it goes with dir.
+        const Outcome outcome =
+            finish(*startSample("2/2", {}, sample,
+                                {{"QV_SHARD_MARKER", dir.filePath("listed")}, {"TMPDIR", dir.path()}}));
+        const QString killed = QString("-datatags, try %1: was killed (signal 9)");
+        for (int t = 1; t <= kills; ++t) {
+            const QString ending = t < 3 ? ", from outside the program: tried again" : "";
+            const QString reported = killed.arg(t) + ending + "; its error output:\n" + kListingComplaint;
+            QVERIFY2(outcome.err.contains(reported), qPrintable(outcome.err));
+        }
+        QVERIFY2(!outcome.err.contains(QString("try %1:").arg(kills + 1)), qPrintable(outcome.err));
+        if (kills < 3) {
+            QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.err));
+            QCOMPARE(outcome.passed, (QSet<QString>{"rows(a)", "rows(d:e)", "rows(g h i)", "last()"}));
+        } else {
+            QVERIFY2(outcome.exitCode != 0, qPrintable(outcome.err));
+            QVERIFY2(outcome.err.contains("cannot run shard 2/2"), qPrintable(outcome.err));
+        }
     }
 
     // What exit() tears down after QtTest has listed the rows (the static objects of the program,
@@ -350,9 +381,11 @@ private slots:
         QFETCH(QStringList, arguments);
         QTemporaryDir temp;
         QVERIFY(temp.isValid());
-        const Outcome outcome = finish(*startSample(shard, arguments, "rows", {{"TMPDIR", temp.path()}}));
+        const Outcome outcome =
+            finish(*startSample(shard, arguments, "rows", {{"TMPDIR", temp.path()}}));
         QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.err));
-        const QStringList left = QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const QStringList left =
+            QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
     }
 
@@ -371,12 +404,14 @@ int main(int argc, char** argv)
     testenv::SettingsSandbox sandbox;
     testenv::prepareApplication();
     const QString sample = qEnvironmentVariable("QV_SHARD_SAMPLE");
-    // Listings that fail as a shard's listing child might: with an exit status, a crash, or no
-    // rows at all.
+    // Listings that fail as a shard's listing child might: with an exit status, a crash, no rows
+    // at all, or killed from outside.
     if (sample.startsWith("list-") && app.arguments().contains("-datatags") && listingFails(sample)) {
         std::fprintf(stderr, "%s\n", qPrintable(kListingComplaint));
         if (sample == "list-crash")
             std::abort();
+        if (sample.startsWith("list-killed"))
+            std::raise(SIGKILL);
         return sample == "list-empty" ? 0 : 3;
     }
     // A run whose file goes away before it lists its rows, or is replaced by the program that

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -343,10 +344,12 @@ QStringList shardRows;
 // functions and takes well under a second; a minute is far beyond it even on a loaded machine,
 // and keeps a stuck listing from holding the run until ctest's own time-out.
 constexpr int kListingBudgetMs = 60000;
-// A listing that fails is tried again, up to this many times in all, a moment apart: what can
-// end one now and then comes from outside the program (a child that cannot be started while the
-// machine is out of processes or memory, one killed from outside), and passes. A listing that
-// fails for a reason of its own fails every try, each reported with how it ended.
+// A listing that fails is tried again, up to this many times in all, a moment apart, only when
+// what ended it lies outside the program and passes: it could not be started (the machine out of
+// processes or memory), or a signal that only comes from outside ended it (SIGKILL from the
+// kernel's out-of-memory killer or a person, SIGTERM, SIGHUP, SIGINT). Every other ending is the
+// listing's own: an exit status, a crash, no rows, a time-out. Such a fault comes back, maybe not
+// every time, and a try that happens to pass would only hide it: the shard fails at once.
 constexpr int kListingTries = 3;
 constexpr int kListingRetryPauseMs = 1000;
 
@@ -354,9 +357,16 @@ constexpr int kListingRetryPauseMs = 1000;
 struct ListingRun
 {
     QString failure; // empty when it ran and ended with exit code 0
+    bool fromOutside = false; // it failed for a cause outside the program (kListingTries)
     QByteArray out;
     QByteArray err;
 };
+
+// Signals that end a process from outside; the others (SIGSEGV, SIGABRT, SIGBUS, ...) are its own.
+bool sentFromOutside(int signal)
+{
+    return signal == SIGKILL || signal == SIGTERM || signal == SIGHUP || signal == SIGINT;
+}
 
 // The file to start for the listing: the executable that runs. The file at argv[0] may have been
 // replaced or removed since the run started (a build relinks it while its tests run): starting it
@@ -393,11 +403,16 @@ ListingRun runLister(const char* program, int timeoutMs)
             lister.kill();
             lister.waitForFinished(5000);
         } else {
-            run.failure = QStringLiteral("did not run: %1").arg(lister.errorString());
+            run.failure = QStringLiteral("did not start: %1").arg(lister.errorString());
+            run.fromOutside = true;
         }
     } else if (lister.exitStatus() == QProcess::CrashExit) {
         // After a crash the exit code holds the signal that ended the child.
-        run.failure = QStringLiteral("crashed (signal %1)").arg(lister.exitCode());
+        const int signal = lister.exitCode();
+        run.fromOutside = sentFromOutside(signal);
+        run.failure = QStringLiteral("%1 (signal %2)")
+                          .arg(run.fromOutside ? QStringLiteral("was killed") : QStringLiteral("crashed"))
+                          .arg(signal);
     } else if (lister.exitCode() != 0) {
         run.failure = QStringLiteral("ended with exit code %1").arg(lister.exitCode());
     }
@@ -457,11 +472,14 @@ QStringList listRows(const QObject* testObject, const char* program)
             return rows;
         if (run.failure.isEmpty())
             run.failure = QStringLiteral("listed no rows");
-        std::fprintf(stderr, "%s -datatags, try %d of %d: %s; its error output:\n%s%s", program,
-                     attempt, kListingTries, qPrintable(run.failure),
+        const bool again = run.fromOutside && attempt < kListingTries
+                           && elapsed.elapsed() + kListingRetryPauseMs < kListingBudgetMs;
+        std::fprintf(stderr, "%s -datatags, try %d: %s%s; its error output:\n%s%s", program, attempt,
+                     qPrintable(run.failure),
+                     again ? ", from outside the program: tried again" : "",
                      run.err.isEmpty() ? "(none)" : run.err.constData(),
                      run.err.endsWith('\n') ? "" : "\n");
-        if (attempt == kListingTries || elapsed.elapsed() + kListingRetryPauseMs >= kListingBudgetMs)
+        if (!again)
             return {};
         QThread::msleep(kListingRetryPauseMs);
     }
@@ -514,7 +532,8 @@ QStringList rowsNotRun(const QObject* testObject, const QString& logPath, const 
 
 int runTests(QObject* testObject, int argc, char** argv)
 {
-    if (std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "-datatags") == 0; }))
+    if (std::any_of(argv + 1, argv + argc,
+                    [](const char* argument) { return std::strcmp(argument, "-datatags") == 0; }))
         endListingOnceWritten();
     const QString shard = qEnvironmentVariable("QV_TEST_SHARD");
     if (shard.isEmpty() || argc != 1)
@@ -532,7 +551,7 @@ int runTests(QObject* testObject, int argc, char** argv)
     }
     const QStringList rows = listRows(testObject, argv[0]);
     if (rows.isEmpty()) {
-        std::fprintf(stderr, "%s -datatags gave no rows (each try above); cannot run shard %s\n", argv[0],
+        std::fprintf(stderr, "%s -datatags gave no rows (see above); cannot run shard %s\n", argv[0],
                      qPrintable(shard));
         return 1;
     }
