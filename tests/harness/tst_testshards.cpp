@@ -70,6 +70,13 @@ private slots:
     void last() { QVERIFY(true); }
 };
 
+// The sample test object with a temporary directory of its own, made when the object is built,
+// as a test that keeps files across its rows has one.
+class TestShardSampleWithDir : public TestShardSample
+{
+    QTemporaryDir m_dir;
+};
+
 // A test object whose rows differ between the listing and the run: -datatags lists a row that
 // the run does not have, as a data function whose rows depend on what it finds may do. QtTest
 // ends the run quietly at the row it does not know.
@@ -283,10 +290,8 @@ private slots:
         QFETCH(QString, ending);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        // A listing that crashes or is killed cannot remove its sandbox: it goes with dir.
         const Outcome outcome =
-            finish(*startSample("1/2", {}, sample,
-                                {{"QV_SHARD_MARKER", dir.filePath("listed")}, {"TMPDIR", dir.path()}}));
+            finish(*startSample("1/2", {}, sample, {{"QV_SHARD_MARKER", dir.filePath("listed")}}));
         QVERIFY2(outcome.exitCode != 0, qPrintable(outcome.err));
         QVERIFY(outcome.passed.isEmpty());
         const QString reported = QString("-datatags, try 1: %1; its error output:\n%2\n")
@@ -311,10 +316,8 @@ private slots:
         QFETCH(int, kills);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        // A listing that crashes or is killed cannot remove its sandbox: it goes with dir.
         const Outcome outcome =
-            finish(*startSample("2/2", {}, sample,
-                                {{"QV_SHARD_MARKER", dir.filePath("listed")}, {"TMPDIR", dir.path()}}));
+            finish(*startSample("2/2", {}, sample, {{"QV_SHARD_MARKER", dir.filePath("listed")}}));
         const QString killed = QString("-datatags, try %1: was killed (signal 9)");
         for (int t = 1; t <= kills; ++t) {
             const QString ending = t < 3 ? ", from outside the program: tried again" : "";
@@ -366,23 +369,27 @@ private slots:
     }
 
     // Every run of the sample keeps its settings in a sandbox of its own and removes it, also
-    // when QtTest ends the run with exit() from inside qExec, as it does for the listing.
-    void aRunLeavesNoSandboxBehind_data()
+    // when QtTest ends the run with exit() from inside qExec, as it does for the listing. What a
+    // shard's listing leaves in the temporary folder, such as the directory of a test object that
+    // exit() does not destroy, goes with the shard's run.
+    void aRunLeavesNothingBehind_data()
     {
+        QTest::addColumn<QString>("sample");
         QTest::addColumn<QString>("shard");
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("a shard: its listing and its run") << "1/2" << QStringList{};
-        QTest::newRow("the listing alone") << QString() << QStringList{"-datatags"};
-        QTest::newRow("the function list") << QString() << QStringList{"-functions"};
+        QTest::newRow("a shard: its listing and its run") << "rows" << "1/2" << QStringList{};
+        QTest::newRow("a shard of a test object with a directory") << "with-dir" << "1/2" << QStringList{};
+        QTest::newRow("the listing alone") << "rows" << QString() << QStringList{"-datatags"};
+        QTest::newRow("the function list") << "rows" << QString() << QStringList{"-functions"};
     }
-    void aRunLeavesNoSandboxBehind()
+    void aRunLeavesNothingBehind()
     {
+        QFETCH(QString, sample);
         QFETCH(QString, shard);
         QFETCH(QStringList, arguments);
         QTemporaryDir temp;
         QVERIFY(temp.isValid());
-        const Outcome outcome =
-            finish(*startSample(shard, arguments, "rows", {{"TMPDIR", temp.path()}}));
+        const Outcome outcome = finish(*startSample(shard, arguments, sample, {{"TMPDIR", temp.path()}}));
         QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.err));
         const QStringList left =
             QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -433,6 +440,10 @@ int main(int argc, char** argv)
     if (sample == "drift") {
         TestShardDrift drift;
         return testenv::runTests(&drift, argc, argv);
+    }
+    if (sample == "with-dir") {
+        TestShardSampleWithDir rows;
+        return testenv::runTests(&rows, argc, argv);
     }
     if (!sample.isEmpty()) {
         TestShardSample rows;

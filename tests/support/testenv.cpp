@@ -394,6 +394,13 @@ ListingRun runLister(const char* program, int timeoutMs)
     const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
     env.insert(QStringLiteral("ASAN_OPTIONS"),
                asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
+    // What the listing makes in the temporary folder (its settings sandbox, the directories a test
+    // object makes when it is built) lands in a directory of this run and goes with it, however
+    // the listing ended: exit() destroys nothing on the listing's stack, and a killed listing
+    // removes nothing at all.
+    QTemporaryDir scratch;
+    if (scratch.isValid())
+        env.insert(QStringLiteral("TMPDIR"), scratch.path());
     lister.setProcessEnvironment(env);
     lister.start(runningExecutable(program), {QStringLiteral("-datatags")});
     ListingRun run;
