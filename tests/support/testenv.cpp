@@ -20,14 +20,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include <arpa/inet.h>
+#include <ftw.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testenv {
@@ -92,8 +95,40 @@ quint16 refusingPort()
     return port;
 }
 
+namespace {
+
+// The directory of the sandbox that lives now, empty when none does. Plain bytes: the exit
+// handler that reads it may run when no object that knows the directory is left.
+char liveSandboxDir[4096] = {};
+
+int removeEntry(const char* path, const struct stat*, int, FTW*)
+{
+    return ::remove(path);
+}
+
+// Removes the live sandbox's directory with everything in it, for a process that ends through
+// exit() while the sandbox lives. Safe in an exit handler: no Qt, no allocation of its own.
+void removeLiveSandbox()
+{
+    if (liveSandboxDir[0] != '\0')
+        ::nftw(liveSandboxDir, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    liveSandboxDir[0] = '\0';
+}
+
+} // namespace
+
 SettingsSandbox::SettingsSandbox()
 {
+    // The sandbox lives on main's stack, and exit() destroys nothing there: QtTest ends a run
+    // with exit() from inside qExec for -datatags (every shard's row listing), -functions and
+    // -help. Its directory is then removed by an exit handler instead of being left behind.
+    const QByteArray dir = QFile::encodeName(m_dir.path());
+    if (m_dir.isValid() && size_t(dir.size()) < sizeof liveSandboxDir) {
+        std::memcpy(liveSandboxDir, dir.constData(), size_t(dir.size()) + 1);
+        static const bool removedAtExit = std::atexit(removeLiveSandbox) == 0;
+        Q_UNUSED(removedAtExit);
+    }
+
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, m_dir.path() + "/system");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
@@ -119,7 +154,11 @@ SettingsSandbox::SettingsSandbox()
     qputenv("CUPS_SERVER", QFile::encodeName(m_dir.path() + QStringLiteral("/no-print-server")));
 }
 
-SettingsSandbox::~SettingsSandbox() = default;
+SettingsSandbox::~SettingsSandbox()
+{
+    // The directory goes with m_dir, the ordinary way.
+    liveSandboxDir[0] = '\0';
+}
 
 void clearSettings()
 {
@@ -274,6 +313,29 @@ void prepareApplication()
 
 namespace {
 
+// QtTest's -datatags writes the rows with printf and ends the process with exit(0) from inside
+// qExec, while the application, the sandbox and the test object still live on main's stack.
+// What exit() does from there is no part of the listing: it runs the destructors of the static
+// objects of the program, Qt and every library, under an application that is never destroyed,
+// and only at its very end writes out the rows, which stdio holds as long as the output is a
+// pipe. A fault anywhere in that teardown (a crash, a sanitizer's report), or the process ended
+// from outside during it, loses every row of a listing that was done. So the listing ends in an
+// exit handler registered just before QtTest runs, which exit() calls ahead of the destructors
+// of everything made before: the rows written out, the sandbox removed, the process gone with
+// the status exit() was given. The teardown that matters, after main has returned, is still run
+// by every ordinary run of the executable; only the listing would run this one.
+void endListingOnceWritten()
+{
+    ::on_exit(
+        [](int status, void*) {
+            const bool written = std::fflush(stdout) == 0;
+            std::fflush(stderr);
+            removeLiveSandbox();
+            ::_exit(status == 0 && !written ? 1 : status);
+        },
+        nullptr);
+}
+
 // The rows of this run when it is one shard of the executable's rows (see runTests).
 bool sharded = false;
 QStringList shardRows;
@@ -282,10 +344,12 @@ QStringList shardRows;
 // functions and takes well under a second; a minute is far beyond it even on a loaded machine,
 // and keeps a stuck listing from holding the run until ctest's own time-out.
 constexpr int kListingBudgetMs = 60000;
-// A listing that fails is tried again, up to this many times in all, a moment apart: what can
-// end one now and then comes from outside the program (a child that cannot be started while the
-// machine is out of processes or memory, one killed from outside), and passes. A listing that
-// fails for a reason of its own fails every try, each reported with how it ended.
+// A listing that fails is tried again, up to this many times in all, a moment apart, only when
+// what ended it lies outside the program and passes: it could not be started (the machine out of
+// processes or memory), or a signal that only comes from outside ended it (SIGKILL from the
+// kernel's out-of-memory killer or a person, SIGTERM, SIGHUP, SIGINT). Every other ending is the
+// listing's own: an exit status, a crash, no rows, a time-out. Such a fault comes back, maybe not
+// every time, and a try that happens to pass would only hide it: the shard fails at once.
 constexpr int kListingTries = 3;
 constexpr int kListingRetryPauseMs = 1000;
 
@@ -293,9 +357,31 @@ constexpr int kListingRetryPauseMs = 1000;
 struct ListingRun
 {
     QString failure; // empty when it ran and ended with exit code 0
+    bool fromOutside = false; // it failed for a cause outside the program (kListingTries)
     QByteArray out;
     QByteArray err;
 };
+
+// Signals that end a process from outside; the others (SIGSEGV, SIGABRT, SIGBUS, ...) are its own.
+bool sentFromOutside(int signal)
+{
+    return signal == SIGKILL || signal == SIGTERM || signal == SIGHUP || signal == SIGINT;
+}
+
+// The file to start for the listing: the executable that runs. The file at argv[0] may have been
+// replaced or removed since the run started (a build relinks it while its tests run): starting it
+// would fail, or list the rows of another build. Then the running one is started through
+// /proc/self/exe; otherwise argv[0], so that the listing sees the name the run has.
+QString runningExecutable(const char* program)
+{
+    static const char self[] = "/proc/self/exe";
+    struct stat running{};
+    struct stat named{};
+    if (::stat(self, &running) == 0
+        && (::stat(program, &named) != 0 || named.st_dev != running.st_dev || named.st_ino != running.st_ino))
+        return QString::fromLatin1(self);
+    return QString::fromLocal8Bit(program);
+}
 
 ListingRun runLister(const char* program, int timeoutMs)
 {
@@ -308,8 +394,15 @@ ListingRun runLister(const char* program, int timeoutMs)
     const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
     env.insert(QStringLiteral("ASAN_OPTIONS"),
                asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
+    // What the listing makes in the temporary folder (its settings sandbox, the directories a test
+    // object makes when it is built) lands in a directory of this run and goes with it, however
+    // the listing ended: exit() destroys nothing on the listing's stack, and a killed listing
+    // removes nothing at all.
+    QTemporaryDir scratch;
+    if (scratch.isValid())
+        env.insert(QStringLiteral("TMPDIR"), scratch.path());
     lister.setProcessEnvironment(env);
-    lister.start(QString::fromLocal8Bit(program), {QStringLiteral("-datatags")});
+    lister.start(runningExecutable(program), {QStringLiteral("-datatags")});
     ListingRun run;
     if (!lister.waitForFinished(qMax(timeoutMs, 0))) {
         if (lister.state() != QProcess::NotRunning) {
@@ -317,11 +410,16 @@ ListingRun runLister(const char* program, int timeoutMs)
             lister.kill();
             lister.waitForFinished(5000);
         } else {
-            run.failure = QStringLiteral("did not run: %1").arg(lister.errorString());
+            run.failure = QStringLiteral("did not start: %1").arg(lister.errorString());
+            run.fromOutside = true;
         }
     } else if (lister.exitStatus() == QProcess::CrashExit) {
         // After a crash the exit code holds the signal that ended the child.
-        run.failure = QStringLiteral("crashed (signal %1)").arg(lister.exitCode());
+        const int signal = lister.exitCode();
+        run.fromOutside = sentFromOutside(signal);
+        run.failure = QStringLiteral("%1 (signal %2)")
+                          .arg(run.fromOutside ? QStringLiteral("was killed") : QStringLiteral("crashed"))
+                          .arg(signal);
     } else if (lister.exitCode() != 0) {
         run.failure = QStringLiteral("ended with exit code %1").arg(lister.exitCode());
     }
@@ -381,11 +479,14 @@ QStringList listRows(const QObject* testObject, const char* program)
             return rows;
         if (run.failure.isEmpty())
             run.failure = QStringLiteral("listed no rows");
-        std::fprintf(stderr, "%s -datatags, try %d of %d: %s; its error output:\n%s%s", program,
-                     attempt, kListingTries, qPrintable(run.failure),
+        const bool again = run.fromOutside && attempt < kListingTries
+                           && elapsed.elapsed() + kListingRetryPauseMs < kListingBudgetMs;
+        std::fprintf(stderr, "%s -datatags, try %d: %s%s; its error output:\n%s%s", program, attempt,
+                     qPrintable(run.failure),
+                     again ? ", from outside the program: tried again" : "",
                      run.err.isEmpty() ? "(none)" : run.err.constData(),
                      run.err.endsWith('\n') ? "" : "\n");
-        if (attempt == kListingTries || elapsed.elapsed() + kListingRetryPauseMs >= kListingBudgetMs)
+        if (!again)
             return {};
         QThread::msleep(kListingRetryPauseMs);
     }
@@ -438,6 +539,9 @@ QStringList rowsNotRun(const QObject* testObject, const QString& logPath, const 
 
 int runTests(QObject* testObject, int argc, char** argv)
 {
+    if (std::any_of(argv + 1, argv + argc,
+                    [](const char* argument) { return std::strcmp(argument, "-datatags") == 0; }))
+        endListingOnceWritten();
     const QString shard = qEnvironmentVariable("QV_TEST_SHARD");
     if (shard.isEmpty() || argc != 1)
         return QTest::qExec(testObject, argc, argv);
@@ -454,7 +558,7 @@ int runTests(QObject* testObject, int argc, char** argv)
     }
     const QStringList rows = listRows(testObject, argv[0]);
     if (rows.isEmpty()) {
-        std::fprintf(stderr, "%s -datatags gave no rows (each try above); cannot run shard %s\n", argv[0],
+        std::fprintf(stderr, "%s -datatags gave no rows (see above); cannot run shard %s\n", argv[0],
                      qPrintable(shard));
         return 1;
     }

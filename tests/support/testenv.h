@@ -29,6 +29,8 @@ namespace testenv {
 //   holds. A test that changes such a variable puts back what it found (ScopedEnv).
 // - The print server (CUPS_SERVER), asked for printers when a test prints or makes a PDF, is a
 //   path inside the sandbox where none stands.
+// The directory goes with the object, or at exit() while the object lives (QtTest ends -datatags,
+// -functions and -help that way, from inside qExec). One sandbox per process.
 class SettingsSandbox
 {
 public:
@@ -137,10 +139,11 @@ void prepareApplication();
 // Splitting a slow executable this way keeps each ctest entry short on a busy machine, and the n
 // entries together run every row exactly once. A shard fails when a row it asked for did not run
 // (QtTest ends a run quietly at a row name it does not know, as when a data function's rows differ
-// between the listing and the run), naming those rows. A listing that fails is tried again
-// (three tries within a minute); each failed try is reported on the error output with how the
-// listing ended (not started, time-out, crash with its signal, exit code, no rows) and what the
-// listing wrote on its own error output.
+// between the listing and the run), naming those rows. A listing that fails is reported on the
+// error output with how it ended (not started, time-out, crash or kill with its signal, exit
+// code, no rows) and what it wrote on its own error output. Only a listing that could not start
+// or was killed from outside is tried again (three tries within a minute); any other failure is
+// the listing's own and fails the shard at once.
 int runTests(QObject* testObject, int argc, char** argv);
 
 // Whether this run of the executable takes the given row: always, unless runTests runs one
