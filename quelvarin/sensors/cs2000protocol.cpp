@@ -1,6 +1,7 @@
 #include "sensors/cs2000protocol.h"
 
 #include "platform/logging.h"
+#include "sensors/serialinstrument.h"
 
 #include <QDebug>
 #include <QList>
@@ -55,18 +56,6 @@ bool scanInt(const QByteArray& text, int pos, int* out)
     if (digits == 0)
         return false;
     *out = int(negative ? -value : value);
-    return true;
-}
-
-// The number a value field holds. Not a number, or not a finite one ("nan", "inf", beyond the
-// range of a float): false.
-bool readValue(const QByteArray& field, float* out)
-{
-    bool ok = false;
-    const float v = field.trimmed().toFloat(&ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    *out = v;
     return true;
 }
 
@@ -128,7 +117,7 @@ bool Cs2000MV::handler(const QByteArray& reply)
     const QList<QByteArray> f = fields(reply);
     float v[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
-        if (i >= f.size() || !readValue(f[i], &v[i])) {
+        if (i >= f.size() || !readFiniteFloat(f[i], &v[i])) {
             // A reply that does not carry three finite numbers is no reading (not a black one).
             qCDebug(platform::sensorLog) << "MV reply without three values" << reply;
             return false;
@@ -183,7 +172,7 @@ bool Cs2000MS::handler(const QByteArray& reply)
     // A missing or unreadable value reads as 0, and so does one that is not a finite number: the
     // spectrum never carries one.
     for (int i = 0; i < count; ++i) {
-        if (i >= items.size() || !readValue(items[i], &values[i]))
+        if (i >= items.size() || !readFiniteFloat(items[i], &values[i]))
             values[i] = 0.0f;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "sensors/pr6xxprotocol.h"
 
 #include "platform/logging.h"
+#include "sensors/serialinstrument.h"
 
 #include <QDebug>
 #include <QList>
@@ -44,18 +45,6 @@ QByteArray listText(const QByteArray& reply)
     if (nul >= 0)
         text.truncate(nul);
     return text;
-}
-
-// The number a field holds; false when it holds none, or not a finite one ("nan", "inf", beyond
-// the range of a float).
-bool readValue(const QByteArray& field, float* out)
-{
-    bool ok = false;
-    const float v = field.trimmed().toFloat(&ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    *out = v;
-    return true;
 }
 
 QList<QByteArray> splitLines(const QByteArray& text, bool keepEmpty)
@@ -152,7 +141,7 @@ bool PR6xxDCmd::handler(const QByteArray& reply)
         return false;
     float v[3];
     for (int i = 0; i < 3; ++i) {
-        if (!pr6xx::readValue(f[2 + i], &v[i]))
+        if (!readFiniteFloat(f[2 + i], &v[i]))
             return false; // three finite numbers, or no reading
     }
     X = v[0];
@@ -185,7 +174,7 @@ bool PR6xxSCmd::handler(const QByteArray& reply)
     // never carries one.
     const int n = std::min(int(got.size()), pr6xx::kMaxValues);
     for (int i = 0; i < n; ++i) {
-        if (!pr6xx::readValue(got[i], &values[i]))
+        if (!readFiniteFloat(got[i], &values[i]))
             values[i] = 0.0f;
     }
     return true;

@@ -4,6 +4,7 @@
 
 #include "platform/serialline.h"
 
+#include <QByteArray>
 #include <QString>
 
 // Opens `port` on the port last chosen (CSensor::lastPortName()) and applies `config`. When the
@@ -11,3 +12,7 @@
 // `failText` (its %1 the port name) and answers false.
 bool openInstrumentPort(platform::SerialLine& port, const platform::SerialConfig& config, const QString& failText,
                         const QString& title = QStringLiteral("Open Sensor Error!"));
+
+// The number a reply field holds (blanks around it allowed). None, or not a finite one ("nan",
+// "inf", beyond the range of a float): false, and *out is left as it was.
+bool readFiniteFloat(const QByteArray& field, float* out);
