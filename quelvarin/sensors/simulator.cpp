@@ -183,7 +183,9 @@ CColor Simulator::GetColor()
             colour[k] *= noiseFactor(noiseDraw());
         }
     }
-    // A stop cuts the reading time short; the engine keeps no reading a stop interrupted.
-    platform::delayUnlessStopped(kReadingTimeMs, [this] { return stopRequested(); });
+    // A stop cuts the reading time short, and the reading fails with it, as an instrument's does:
+    // the engine stores no reading a stop interrupted.
+    if (!platform::delayUnlessStopped(kReadingTimeMs, [this] { return stopRequested(); }))
+        return correctColor(CColor(nullColor));
     return correctColor(colour);
 }

@@ -66,6 +66,7 @@ private slots:
     void freeReadingsTakeTheSpectraInTurn();
     void patternReading_data();
     void patternReading();
+    void aStopEndsTheReadingAndFailsIt();
     void noiseOfXFromTheRunningGenerator();
 
 private:
@@ -256,6 +257,28 @@ void TestSimulator::patternReading()
         QCOMPARE(corrected[1], 2.0 * rawColor[1]); // the correction matrix is applied after
     }
     QCOMPARE(clock.requested(), QVector<int>(5, 1000).toList());
+}
+
+void TestSimulator::aStopEndsTheReadingAndFailsIt()
+{
+    VirtualClock clock;
+    auto* sim = new Simulator(m_adapter.get());
+    m_adapter->mode = 0;
+    m_adapter->r = m_adapter->g = m_adapter->b = 1.0;
+    bool stopped = false;
+    sim->setStopCheck([&stopped] { return stopped; });
+    clock.schedule(500, [&stopped] { stopped = true; });
+    QSignalSpy raw(sim, &CSensor::rawColorChanged);
+    QVERIFY(sim->GetColor() == nullColor);
+    QCOMPARE(raw.count(), 1);
+    QVERIFY(raw.last().first().value<CColor>() == nullColor);
+    // Stopped before it begins: no wait at all.
+    const int waits = clock.waits();
+    QVERIFY(sim->GetColor() == nullColor);
+    QCOMPARE(clock.waits(), waits);
+    // The next run's reading is whole again.
+    stopped = false;
+    QVERIFY(sim->GetColor() != nullColor);
 }
 
 void TestSimulator::noiseOfXFromTheRunningGenerator()
