@@ -175,7 +175,12 @@ SigAdapter::WaitEnd SigAdapter::waitForAcknowledgement()
         poll.start();
         platform::delay(kAckPollIntervalMs);
         qCDebug(platform::programLog) << "wait response";
-        waitedMs += poll.elapsed() >= kHeldPollMs ? poll.elapsed() : kAckPollIntervalMs;
+        const bool held = poll.elapsed() >= kHeldPollMs;
+        waitedMs += held ? poll.elapsed() : kAckPollIntervalMs;
+        // An acknowledgement that came while the poll was held up counts: without the hold, one
+        // of the polls it took the place of would have seen it.
+        if (held && tcp->state() == Acknowledged)
+            return WaitEnd::Acknowledged;
     }
     return stopRequested() ? WaitEnd::Stopped : WaitEnd::TimedOut;
 }

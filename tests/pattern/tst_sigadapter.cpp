@@ -535,6 +535,36 @@ private slots:
         QCOMPARE(boxes->last().text, QString("Monitor Color Pattern Tcp connected."));
     }
 
+    void aPollHeldUpByTheOperatorKeepsTheWaitsClock_data()
+    {
+        QTest::addColumn<bool>("acknowledgedMeanwhile");
+        QTest::newRow("no acknowledgement: the wait ends at its time") << false;
+        QTest::newRow("acknowledged while the poll was held") << true;
+    }
+    void aPollHeldUpByTheOperatorKeepsTheWaitsClock()
+    {
+        // At 4 s of the wait something the operator raised (a box) keeps one poll for 1.5 s of
+        // real time. The wait's clock goes on meanwhile: 4 s and 1.5 s are past its 5050 ms, so
+        // no poll follows; an acknowledgement that came during the hold is taken.
+        QFETCH(bool, acknowledgedMeanwhile);
+        WorkingDir dir;
+        PatternGeneratorEmulator generator;
+        SigAdapter adapter;
+        QVERIFY(useSilentGenerator(adapter, generator, true));
+        VirtualClock clock(5);
+        clock.schedule(4000, [&] {
+            if (acknowledgedMeanwhile) {
+                const quint32 n = PatternTcp::sequenceNumber;
+                generator.sendRaw(QByteArray("RSP") + char(n >> 24) + char(n >> 16) + char(n >> 8) + char(n));
+            }
+            platform::waitProcessingEvents(1500);
+        });
+        QSignalSpy errors(&adapter, &SigAdapter::tcpErrorOccured);
+        adapter.chgPattenColor(0.5, 0.5, 0.5, 0, 0);
+        QCOMPARE(clock.waits(), 80); // the 80th poll was held; 101 with the clock stopped
+        QCOMPARE(errors.count(), acknowledgedMeanwhile ? 0 : 1);
+    }
+
     void generatorNotConnectedFailsAtOnce()
     {
         WorkingDir dir;
