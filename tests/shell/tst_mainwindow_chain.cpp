@@ -46,8 +46,8 @@ private slots:
     void stopWhileTheChainChangesPageEndsIt();
     void commandsDuringTheGeneratorStartWait_data();
     void commandsDuringTheGeneratorStartWait();
-    void stopWhileAColourIsUnacknowledged_data();
-    void stopWhileAColourIsUnacknowledged();
+    void stopDuringTheRunsGeneratorWaits_data();
+    void stopDuringTheRunsGeneratorWaits();
 
 private:
     std::unique_ptr<MainWindow> window;
@@ -288,19 +288,27 @@ void TestMainWindowChain::commandsDuringTheGeneratorStartWait()
     QCOMPARE(texts(boxes), (QStringList{kSimulatorText, kFinishedText}));
 }
 
-void TestMainWindowChain::stopWhileAColourIsUnacknowledged_data()
+void TestMainWindowChain::stopDuringTheRunsGeneratorWaits_data()
 {
+    // Start's INI wait takes 0..2000 ms of the virtual clock, the run's 2000..4000, and the first
+    // colour goes out at 4000.
     QTest::addColumn<bool>("escape");
-    QTest::newRow("the stop button") << false;
-    QTest::newRow("Esc") << true;
+    QTest::addColumn<int>("stopAtMs");
+    QTest::addColumn<int>("colours"); // sent before the stop
+    QTest::newRow("the stop button, in the run's INI wait") << false << 3000 << 0;
+    QTest::newRow("Esc, in the run's INI wait") << true << 3000 << 0;
+    QTest::newRow("the stop button, while a colour is unacknowledged") << false << 4500 << 1;
+    QTest::newRow("Esc, while a colour is unacknowledged") << true << 4500 << 1;
 }
 
-void TestMainWindowChain::stopWhileAColourIsUnacknowledged()
+void TestMainWindowChain::stopDuringTheRunsGeneratorWaits()
 {
-    // The generator takes the first colour and never acknowledges it. The operator stops half a
-    // second into the wait: the run ends within a poll, as a stop ends it, with no failure box
-    // of the generator after it.
+    // The generator announces its level but acknowledges no colour. The operator stops inside
+    // one of the run's waits for it: the run ends within a poll, as a stop ends it, with no
+    // failure box of the generator after it, and the output is closed.
     QFETCH(bool, escape);
+    QFETCH(int, stopAtMs);
+    QFETCH(int, colours);
     MainWindowProbe p(*window);
     useQuickRuns(2);
     MessageRecorder boxes;
@@ -310,9 +318,9 @@ void TestMainWindowChain::stopWhileAColourIsUnacknowledged()
     VirtualClock clock(1);
     GeneratorReplyWait replies(p.measure()->sigAdapter()->tcp, generator);
     boxes.clear();
-    // Start's INI wait, then the run's: the first colour goes out at 4000.
+    QSignalSpy started(p.measure(), &Measure::measureStarted);
     qint64 stoppedAt = -1;
-    atVirtualTime(clock, window.get(), clock.elapsed() + 4500, [&] {
+    atVirtualTime(clock, window.get(), clock.elapsed() + stopAtMs, [&] {
         stoppedAt = clock.elapsed();
         if (escape)
             QTest::keyClick(window.get(), Qt::Key_Escape);
@@ -324,8 +332,10 @@ void TestMainWindowChain::stopWhileAColourIsUnacknowledged()
     QTRY_VERIFY(!window->isMeasuring());
 
     QVERIFY(stoppedAt >= 0);
+    QCOMPARE(started.count(), 1);
+    // A wait of 2 s, or of 5 s, where the stop came.
     QVERIFY2(clock.elapsed() - stoppedAt <= 100, qPrintable(QString::number(clock.elapsed() - stoppedAt)));
-    QCOMPARE(generator.requests().size(), 1);
+    QCOMPARE(generator.requests().size(), colours);
     QVERIFY(p.measure()->grayList().isEmpty());
     QCOMPARE(texts(boxes), QStringList{kSimulatorText});
     QTRY_COMPARE(generator.exitCount(), 1);
