@@ -65,7 +65,7 @@ void install(SerialEmulator& emu, const QByteArray& serialItem, const QList<Xyz>
     emu.on("RMTS,0\r\n", Reply(status()));
     emu.on("IDDR\r\n", Reply(identity(serialItem)));
     emu.on("MEAS,1\r\n", QList<Reply>{Reply(measureReply(seconds)), Reply(status()).after(endDelayMs)});
-    emu.on("MEAS,0\r\n", Reply(status()));
+    emu.on("MEAS,0\r\n", Reply(status()).cuttingShort());
     // The colour of the current measurement: advanced by each colorimetric read, kept for the
     // spectral blocks that follow it.
     auto current = QSharedPointer<int>::create(-1);

@@ -31,7 +31,8 @@ QVector<float> spectrumOf(const Xyz& c);
 
 // Remote on/off, identification with `serialItem`, "MEAS,1" answered with `seconds` and, after
 // `endDelayMs`, the end of the measurement; the values and spectrum of the next colour of
-// `colours` (in turn, from the first again after the last); "MEAS,0" acknowledged.
+// `colours` (in turn, from the first again after the last); "MEAS,0" acknowledged, ending a
+// measurement under way at once (its end goes out, then the acknowledgement).
 void install(SerialEmulator& emu, const QByteArray& serialItem, const QList<Xyz>& colours, int seconds = 1,
              int endDelayMs = 0);
 
