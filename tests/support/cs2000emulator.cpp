@@ -81,4 +81,27 @@ void install(SerialEmulator& emu, const QByteArray& serialItem, const QList<Xyz>
     }
 }
 
+Xyz sceneAt(int n)
+{
+    return Xyz{25.0 + 0.5 * n, 26.0 + 0.5 * n, 27.0 + 0.5 * n};
+}
+
+void installScene(SerialEmulator& emu, const QByteArray& serialItem, int seconds, Script script)
+{
+    using Reply = SerialEmulator::Reply;
+    install(emu, serialItem, {}, seconds);
+    auto measurement = QSharedPointer<int>::create(0);
+    emu.on("MEAS,1\r\n", [measurement, seconds, script](const QByteArray&) {
+        return script(++*measurement, QList<Reply>{Reply(measureReply(seconds)), Reply(status())});
+    });
+    emu.on("MEDR,2,0,01\r\n", [measurement](const QByteArray&) {
+        return QList<Reply>{Reply(colorimetric(sceneAt(*measurement)))};
+    });
+    for (int n = 1; n <= 4; ++n) {
+        emu.on("MEDR,1,0,0" + QByteArray::number(n) + "\r\n", [measurement, n](const QByteArray&) {
+            return QList<Reply>{Reply(block(n, spectrumOf(sceneAt(*measurement))))};
+        });
+    }
+}
+
 } // namespace cs2000emulator
