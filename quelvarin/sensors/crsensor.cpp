@@ -265,7 +265,10 @@ void CRXXXCensor::setStopCheck(std::function<bool()> check)
 
 void CRXXXCensor::readSpectrum()
 {
-    writeAll("RM Spectrum\r"); // when written short, the reply is read all the same
+    // When written short, the reply is read all the same; once the operator stopped, nothing
+    // went out and no reply is awaited.
+    if (!writeAll("RM Spectrum\r") && stopRequested())
+        return;
     lastReply = readReply();
     int start = 0, end = 0, count = 0;
     if (!cr::isSuccess(lastReply))
