@@ -157,6 +157,10 @@ public:
     // lost outside a run (a reading of the sensor calibration, say) counts as not connected as
     // well, though no run has marked it so.
     bool instrumentConnected() const;
+    // The held driver found its instrument lost while no run was going (the line hung up between
+    // runs): it is closed and counts as not connected from now on, as after a loss during a run;
+    // no result is touched. True when it was so. An operation on the instrument (GUI thread).
+    bool releaseLostInstrument();
     SigAdapter* sigAdapter() const { return m_sigAdapter; }
     void setSigAdapter(SigAdapter* adapter) { m_sigAdapter = adapter; }
     int sensorType() const { return m_sensorType; }
