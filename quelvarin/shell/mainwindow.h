@@ -180,7 +180,8 @@ private:
     // under way.
     void escapePressed();
     // A stop ends a "Measure ALL" chain: no further mode starts, and the output is closed after
-    // the run under way (runcommands.cpp).
+    // the run under way (runcommands.cpp). A Start or chain deferred until the page has landed
+    // is dropped with it: a stop request is never lost.
     void endChainAtStop();
 
     Measure* measure = nullptr;
@@ -265,7 +266,8 @@ private:
     };
     // The buttons that doButPress and doButRelease serve, in the order they are looked up.
     QList<PictureButton> pictureButtons;
-    // Start or "Measure ALL" asked for while a slide runs, carried out once it has landed.
+    // Start or "Measure ALL" asked for while a slide runs, carried out once it has landed unless
+    // a stop or a close came meanwhile.
     enum class Deferred { None, Start, MeasureAll };
     Deferred deferred = Deferred::None;
 };

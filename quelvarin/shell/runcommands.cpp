@@ -242,6 +242,7 @@ void MainWindow::runEnded()
 
 void MainWindow::endChainAtStop()
 {
+    deferred = Deferred::None;
     // The chain's flags first: the running sequence may end as soon as it sees the stop, and it
     // must find the output to be closed after it. Between two runs of the chain, the next one
     // does not start.
