@@ -74,6 +74,9 @@ public:
         int good = 0;
     };
     RunReadings lastRunReadings() const { return {m_readingsTaken.load(), m_readingsGood.load()}; }
+    // The latest run could not open its pattern output (it measured nothing and reported
+    // "Network to the Monitor failed!"). Read once the run has ended.
+    bool lastRunOutputFailed() const { return m_outputFailed.load(); }
 
     // The sequences (worker thread, called by run()).
     bool measureGray();
@@ -309,6 +312,11 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::atomic<int> m_readingsTaken{0}; // of the latest run, counted on the worker
     std::atomic<int> m_readingsGood{0};
+    // The latest run could not open its pattern output.
+    std::atomic<bool> m_outputFailed{false};
+    // The pattern generator failed the run under way (not after a stop): the run ends with the
+    // output closed, also between the modes of a chain.
+    std::atomic<bool> m_patternFailed{false};
     // The run under way lost its instrument, and the instrument's name (worker thread only).
     bool m_instrumentLost = false;
     QString m_lostInstrumentName;

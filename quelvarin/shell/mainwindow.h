@@ -183,6 +183,9 @@ private:
     // the run under way (runcommands.cpp). A Start or chain deferred until the page has landed
     // is dropped with it: a stop request is never lost.
     void endChainAtStop();
+    // The chain's run could not open the pattern output: the chain ends there, and the output
+    // that the previous run left open is closed.
+    void endChainAtOutputFailure();
 
     Measure* measure = nullptr;
     MeasureThread* measureThread = nullptr;

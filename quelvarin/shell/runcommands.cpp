@@ -191,33 +191,34 @@ void MainWindow::runChain()
     reportedReadings = reportedGoodReadings = 0;
     showFinishedMessage = false;
     Measure::setClosePatternAfterRun(false);
-    viewIndex = MeasureGray;
     measureAllRunning = true;
-    showView();
-    // A stop given while the page slid ends the chain before its first run.
-    if (!measureAllRunning || closeRequested)
-        return;
-    startMode(MeasureGray);
-    waitForRun();
-
-    for (int mode : {MeasureGamut, MeasureSaturation, MeasureColorScale, MeasureColorChecker}) {
-        if (!measureAllRunning || closeRequested)
-            return;
+    for (int mode : {MeasureGray, MeasureGamut, MeasureSaturation, MeasureColorScale,
+                     MeasureColorChecker}) {
         viewIndex = mode;
         showView();
         // A stop given during the page change ends the chain here, before the next run would
-        // clear the stop request and measure a whole further mode. The previous run left the
-        // output open for this one, so it is closed here.
+        // clear the stop request and measure a whole further mode. A previous run left the output
+        // open for this one, so it is closed here.
         if (!measureAllRunning || closeRequested) {
-            measure->sigAdapter()->stopPattern();
+            if (mode != MeasureGray)
+                measure->sigAdapter()->stopPattern();
             return;
         }
         if (mode == MeasureColorChecker) {
             showFinishedMessage = true;
             Measure::setClosePatternAfterRun(true);
         }
-        startMode(mode);
-        waitForRun();
+        if (startMode(mode)) {
+            waitForRun();
+            // Without an output no further mode can be shown either: one failure, one box.
+            if (measure->lastRunOutputFailed()) {
+                endChainAtOutputFailure();
+                return;
+            }
+        }
+        // Stopped (or failed) in its run: the run closed the output at its end.
+        if (!measureAllRunning || closeRequested)
+            return;
     }
 }
 
@@ -251,6 +252,13 @@ void MainWindow::endChainAtStop()
         showFinishedMessage = true;
         Measure::setClosePatternAfterRun(true);
     }
+}
+
+void MainWindow::endChainAtOutputFailure()
+{
+    endChainAtStop();
+    // The generator is released from the colour the previous run left on it, as at a stop.
+    measure->sigAdapter()->stopPattern();
 }
 
 void MainWindow::doStopMeasure()

@@ -48,6 +48,8 @@ private slots:
     void commandsDuringTheGeneratorStartWait();
     void stopDuringTheRunsGeneratorWaits_data();
     void stopDuringTheRunsGeneratorWaits();
+    void generatorFailureEndsTheChainAndReleasesIt_data();
+    void generatorFailureEndsTheChainAndReleasesIt();
 
 private:
     std::unique_ptr<MainWindow> window;
@@ -70,7 +72,8 @@ void TestMainWindowChain::failedPatternOutputRestoresTheStartButton_data()
     QTest::addColumn<bool>("chain");
     QTest::addColumn<int>("runs");
     QTest::newRow("single run") << false << 1;
-    QTest::newRow("Measure ALL: every mode fails, the chain goes on to its end") << true << 5;
+    // The chain's first run cannot start: no further mode can be shown either.
+    QTest::newRow("Measure ALL: the first output fails, the chain ends there") << true << 1;
 }
 
 void TestMainWindowChain::failedPatternOutputRestoresTheStartButton()
@@ -92,11 +95,64 @@ void TestMainWindowChain::failedPatternOutputRestoresTheStartButton()
     QTRY_VERIFY_WITH_TIMEOUT(started.size() == runs && boxes.count() == runs + 1, 20000);
     QVERIFY(waitUntilIdle(p));
 
-    QCOMPARE(boxes.count(), runs + 1); // the simulator question, then one error per run
+    QCOMPARE(boxes.count(), runs + 1); // the simulator question, then the run's error
     QCOMPARE(boxes.last().title, QString("Error"));
     QCOMPARE(boxes.last().text, QString("Measurement encounter some problems.         "));
     QCOMPARE(boxes.last().informativeText, QString("Network to the Monitor failed!"));
     QVERIFY(!texts(boxes).contains(kFinishedText));
+    QVERIFY(showsPicture(p.startButton(), ":/menu/resource/button_start_not.png"));
+    QVERIFY(!window->isMeasuring());
+    QVERIFY(!p.measureAllRunning());
+    QVERIFY(Measure::closePatternAfterRun());
+}
+
+void TestMainWindowChain::generatorFailureEndsTheChainAndReleasesIt_data()
+{
+    QTest::addColumn<bool>("duringRun"); // silent from a colour of the gamut run; else from its INI
+    QTest::newRow("no acknowledgement of a gamut colour") << true;
+    QTest::newRow("no answer to the gamut run's INI") << false;
+}
+
+void TestMainWindowChain::generatorFailureEndsTheChainAndReleasesIt()
+{
+    // The generator serves the gray run, then falls silent. The chain ends with one failure box
+    // and no further mode, and the generator is told to stop showing the colour it was left with.
+    QFETCH(bool, duringRun);
+    MainWindowProbe p(*window);
+    useQuickRuns(2);
+    MessageRecorder boxes;
+    PatternGeneratorEmulator generator;
+    QVERIFY(useGenerator(generator, p.measure()));
+    VirtualClock clock(1);
+    GeneratorReplyWait replies(p.measure()->sigAdapter()->tcp, generator);
+    QList<int> started;
+    recordStartedModes(p, started);
+    if (duringRun) {
+        connect(p.measure(), &Measure::colorMeasured, window.get(), [&](int mode) {
+            if (mode == MeasureGamut)
+                generator.answerRequests = false;
+        });
+    } else {
+        connect(p.thread(), &QThread::finished, window.get(), [&] {
+            if (started == QList<int>{0})
+                generator.answerInit = false;
+        });
+    }
+    boxes.clear();
+
+    p.measureAll()->trigger(); // returns when the chain has ended
+    QVERIFY(waitUntilIdle(p));
+
+    QCOMPARE(started, (QList<int>{0, 1}));
+    QCOMPARE(p.measure()->gamutList().size(), duringRun ? 1 : 0);
+    QVERIFY(p.measure()->satList().isEmpty());
+    QCOMPARE(texts(boxes), (QStringList{kSimulatorText, "Measurement encounter some problems.         "}));
+    QCOMPARE(boxes.last().informativeText, QString("Network to the Monitor failed!"));
+    QTRY_COMPARE(generator.exitCount(), 1);
+    QTest::qWait(50);
+    QCOMPARE(generator.exitCount(), 1);
+    QVERIFY(!p.measureAllRunning());
+    QVERIFY(Measure::closePatternAfterRun());
     QVERIFY(showsPicture(p.startButton(), ":/menu/resource/button_start_not.png"));
     QVERIFY(!window->isMeasuring());
 }
