@@ -3,12 +3,15 @@
 // the FullScene behind one graphics view, and a bottom bar with the page dots and the start and
 // stop buttons. It starts and stops the measurement runs of the worker thread.
 
+#include "pattern/patterntcp.h"
+
 #include <QWidget>
 
 #include <QList>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class FullScene;
 class Measure;
@@ -186,6 +189,14 @@ private:
     // The chain's run could not open the pattern output: the chain ends there, and the output
     // that the previous run left open is closed.
     void endChainAtOutputFailure();
+    // The generator client's box "Monitor Color Pattern Tcp connected." is held from the start
+    // of a run or a chain until it has ended and its own boxes (failure, finished, calibration
+    // finished) are answered: it would otherwise run its event loop under the chain's wait, or
+    // come up over a failed run's box. The box comes once the hold is let go.
+    void holdConnectionBox();
+    void releaseConnectionBoxWhenIdle();
+    // A box of the run under way (its failure, its end): shown, then the connection box may come.
+    void showRunBox(const QString& title, const QString& text, const QString& informativeText);
 
     Measure* measure = nullptr;
     MeasureThread* measureThread = nullptr;
@@ -273,4 +284,7 @@ private:
     // a stop or a close came meanwhile.
     enum class Deferred { None, Start, MeasureAll };
     Deferred deferred = Deferred::None;
+    // The hold on the connection box (holdConnectionBox), and the run's boxes open.
+    std::optional<PatternTcp::WaitScope> connectionBoxHold;
+    int runBoxesOpen = 0;
 };

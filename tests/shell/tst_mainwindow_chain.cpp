@@ -10,6 +10,7 @@
 #include "measure/measurethread.h"
 #include "pattern/patternwindow.h"
 #include "pattern/sigadapter.h"
+#include "platform/messagepresenter.h"
 #include "platform/settings.h"
 #include "shell/fullscene.h"
 
@@ -29,6 +30,33 @@
 #include <memory>
 
 using namespace mainwindowharness;
+
+namespace {
+
+// While it lives, notes the text of every box shown while `window` has a run or a chain under
+// way, and passes the box on to the presenter installed before it (a MessageRecorder).
+class BoxesWhileMeasuring
+{
+public:
+    explicit BoxesWhileMeasuring(const MainWindow& window)
+    {
+        m_previous = platform::setMessagePresenter([this, &window](QMessageBox& box) {
+            if (window.isMeasuring())
+                texts << box.text();
+            return m_previous(box);
+        });
+    }
+    ~BoxesWhileMeasuring() { platform::setMessagePresenter(std::move(m_previous)); }
+    BoxesWhileMeasuring(const BoxesWhileMeasuring&) = delete;
+    BoxesWhileMeasuring& operator=(const BoxesWhileMeasuring&) = delete;
+
+    QStringList texts;
+
+private:
+    platform::MessagePresenter m_previous;
+};
+
+} // namespace
 
 class TestMainWindowChain : public QObject
 {
@@ -50,6 +78,8 @@ private slots:
     void stopDuringTheRunsGeneratorWaits();
     void generatorFailureEndsTheChainAndReleasesIt_data();
     void generatorFailureEndsTheChainAndReleasesIt();
+    void connectionBoxWaitsForTheRunAndItsBoxes_data();
+    void connectionBoxWaitsForTheRunAndItsBoxes();
 
 private:
     std::unique_ptr<MainWindow> window;
@@ -154,6 +184,92 @@ void TestMainWindowChain::generatorFailureEndsTheChainAndReleasesIt()
     QVERIFY(!p.measureAllRunning());
     QVERIFY(Measure::closePatternAfterRun());
     QVERIFY(showsPicture(p.startButton(), ":/menu/resource/button_start_not.png"));
+    QVERIFY(!window->isMeasuring());
+}
+
+void TestMainWindowChain::connectionBoxWaitsForTheRunAndItsBoxes_data()
+{
+    QTest::addColumn<bool>("chain");
+    QTest::addColumn<QString>("when");
+    QTest::newRow("Start, a connection during the run") << false << "run";
+    QTest::newRow("Measure ALL, a connection during a run") << true << "run";
+    QTest::newRow("Measure ALL, a connection between two runs") << true << "between runs";
+    QTest::newRow("Measure ALL on the generator, a reconnection in a colour's wait that then fails")
+        << true << "reconnection";
+}
+
+void TestMainWindowChain::connectionBoxWaitsForTheRunAndItsBoxes()
+{
+    // The generator client connects while a run or a chain is under way. Its box comes once the
+    // run or the chain has ended and its own boxes were answered: never while it waits for its
+    // next page, nor over (or before) a failed run's box.
+    QFETCH(bool, chain);
+    QFETCH(QString, when);
+    const QString connectedText = "Monitor Color Pattern Tcp connected.";
+    MainWindowProbe p(*window);
+    useQuickRuns(2);
+    MessageRecorder boxes;
+    BoxesWhileMeasuring shownWhileMeasuring(*window);
+    PatternGeneratorEmulator generator;
+    PatternTcp* tcp = p.measure()->sigAdapter()->tcp;
+    if (when == "reconnection") {
+        QVERIFY(useGenerator(generator, p.measure()));
+    } else {
+        // The program's own window shows the colours; the client connects on the way.
+        QVERIFY(generator.listen());
+        platform::writeSetting("measure", "ipadd", "127.0.0.1");
+        platform::writeSetting("measure", "tcpport", int(generator.port()));
+    }
+    VirtualClock clock(1);
+    GeneratorReplyWait replies(tcp, generator);
+    boxes.clear();
+    shownWhileMeasuring.texts.clear();
+    const auto connectNow = [&] {
+        tcp->connectToServer();
+        QVERIFY(testenv::waitUntil([&] { return tcp->isConnected() && generator.hasClient(); }, 10000));
+    };
+    QList<int> started;
+    recordStartedModes(p, started);
+    bool done = false;
+    connect(p.measure(), &Measure::colorMeasured, window.get(), [&](int mode) {
+        if (done || when == "between runs" || mode != (chain ? MeasureGamut : MeasureGray))
+            return;
+        done = true;
+        if (when == "run") {
+            connectNow();
+            return;
+        }
+        // The next colour goes unacknowledged; in its wait the generator drops the client, and
+        // the client connects again.
+        generator.answerRequests = false;
+        atVirtualTime(clock, window.get(), clock.elapsed() + 1000, [&] {
+            generator.closeClient();
+            QVERIFY(testenv::waitUntil([&] { return !tcp->isConnected(); }, 10000));
+            connectNow();
+        });
+    });
+    connect(p.thread(), &QThread::finished, window.get(), [&] {
+        if (when == "between runs" && !done && started == QList<int>{0}) {
+            done = true;
+            connectNow();
+        }
+    });
+
+    if (chain)
+        p.measureAll()->trigger(); // returns when the chain has ended
+    else
+        p.start();
+    QVERIFY(waitUntilIdle(p));
+    QTRY_VERIFY(texts(boxes).contains(connectedText));
+    QTest::qWait(50);
+
+    QVERIFY(done);
+    const QString failed = "Measurement encounter some problems.         ";
+    const QString end = when == "reconnection" ? failed : QString(kFinishedText);
+    QCOMPARE(texts(boxes), (QStringList{kSimulatorText, end, connectedText}));
+    QVERIFY2(!shownWhileMeasuring.texts.contains(connectedText),
+             qPrintable(shownWhileMeasuring.texts.join('|')));
+    QCOMPARE(started.size(), when == "reconnection" ? 2 : chain ? 5 : 1);
     QVERIFY(!window->isMeasuring());
 }
 
