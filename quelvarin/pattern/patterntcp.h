@@ -52,10 +52,11 @@ public:
     // Interval of the connection attempts, ms.
     static constexpr int kReconnectIntervalMs = 3000;
 
-    // While one lives (GUI thread), a wait for the generator's answer is under way: the box that
-    // tells of a new connection is held until the last such wait has ended, and shown then. Raised
-    // inside the wait, the box would hold the wait under it until someone answered it, so an
-    // unattended run would wait for ever under a box that says all is well.
+    // While one lives (GUI thread), a wait for the generator's answer is under way, or something
+    // longer that such waits belong to (the main window holds one across a run or a chain and
+    // its boxes): the box that tells of a new connection is held until the last one has ended,
+    // and shown then. Raised inside the wait, the box would hold the wait under it until someone
+    // answered it, so an unattended run would wait for ever under a box that says all is well.
     class WaitScope
     {
     public:
