@@ -18,6 +18,7 @@ constexpr int kDefaultPort = 8989;
 } // namespace
 
 quint32 PatternTcp::sequenceNumber = 0;
+bool PatternTcp::s_numberUnacknowledged = false;
 
 PatternTcp::PatternTcp()
 {
@@ -73,7 +74,13 @@ bool PatternTcp::sendColor(int r, int g, int b)
     if (!m_connected)
         return false;
     dropEarlierReplies();
+    // The request before went out unacknowledged (its wait failed or was stopped), and the
+    // generator may still acknowledge it: this one takes a number of its own, so that
+    // acknowledgement is skipped as another request's.
+    if (s_numberUnacknowledged)
+        ++sequenceNumber;
     const QByteArray request = patternprotocol::buildRequest(r, g, b, sequenceNumber);
+    s_numberUnacknowledged = true; // from here on the number may be on its way
     if (socket->write(request) != request.size())
         return false;
     m_state = ColorSent;
@@ -163,6 +170,7 @@ void PatternTcp::readData()
             // for this request may follow it in the same read.
             if (acknowledged == sequenceNumber) {
                 ++sequenceNumber;
+                s_numberUnacknowledged = false;
                 m_state = Acknowledged;
                 m_received.clear();
                 break;

@@ -35,7 +35,8 @@ public:
     // Sends "EXT" (lost when not connected); the state does not change.
     void sendExit();
     // Sends the colour with the current sequence number; ColorSent and true when all 13 bytes
-    // were taken. Whatever an earlier exchange left unread is dropped first.
+    // were taken. Whatever an earlier exchange left unread is dropped first. When the request
+    // before went out and was not acknowledged, this one carries the next number.
     bool sendColor(int r, int g, int b);
 
     bool isConnected() const { return m_connected; }
@@ -45,8 +46,11 @@ public:
     int port() const { return m_port; }
     bool isReconnecting() const;
 
-    // Shared by the whole program; only grows (wrapping at 2^32). A request that follows an
-    // unacknowledged one carries the same number.
+    // The number of the request last sent (or of the first, before any). Shared by the whole
+    // program; only grows (wrapping at 2^32): by one when its request is acknowledged, and by one
+    // before a request that follows an unacknowledged one. No two requests share a number, so a
+    // late acknowledgement of a request whose wait failed or was stopped never passes for a
+    // later request's.
     static quint32 sequenceNumber;
 
     // Interval of the connection attempts, ms.
@@ -86,6 +90,9 @@ private:
     QTimer* reconnectTimer = nullptr;
     // Bytes of the current exchange not yet cut into whole replies.
     patternprotocol::ReplyBuffer m_received;
+    // A request carrying sequenceNumber went out and was not acknowledged (program-wide, as the
+    // number is).
+    static bool s_numberUnacknowledged;
 
     // A new INI or REQ is about to go out: nothing received before it can answer it.
     void dropEarlierReplies();
