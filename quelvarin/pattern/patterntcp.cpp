@@ -56,9 +56,26 @@ bool PatternTcp::sendInit()
         return false;
     dropEarlierReplies();
     socket->write(patternprotocol::kInitTag, patternprotocol::kTagLength);
+    m_initSent.start();
+    m_initOwedBoundMs = 0; // what an earlier INI was owed has been waited out
     m_state = InitSent;
     m_maxValue = 0;
     return true;
+}
+
+void PatternTcp::initWaitStopped(int boundMs)
+{
+    // INI replies carry no number: while the stopped INI may still be answered, no reply can be
+    // told to be another INI's, so none is taken.
+    m_state = Idle;
+    m_initOwedBoundMs = qMax(0, boundMs);
+}
+
+int PatternTcp::initReplyOwedMs() const
+{
+    if (m_initOwedBoundMs <= 0 || !m_initSent.isValid())
+        return 0;
+    return int(qBound<qint64>(0, m_initOwedBoundMs - m_initSent.elapsed(), m_initOwedBoundMs));
 }
 
 void PatternTcp::sendExit()
@@ -144,6 +161,7 @@ void PatternTcp::disconnected()
     qCDebug(platform::programLog) << "pattern Tcp disconnected";
     m_connected = false;
     m_state = Idle;
+    m_initOwedBoundMs = 0;
     reconnectTimer->start(kReconnectIntervalMs);
 }
 

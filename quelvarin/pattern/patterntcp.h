@@ -7,6 +7,7 @@
 #include "pattern/patternprotocol.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -30,8 +31,16 @@ public:
     ~PatternTcp() override;
 
     // When connected: sends "INI", clears the announced maximum, state InitSent, true. Whatever
-    // an earlier exchange left unread is dropped first.
+    // an earlier exchange left unread is dropped first. The caller waits out initReplyOwedMs()
+    // before: a reply that comes meanwhile cannot be told from the reply to this INI.
     bool sendInit();
+    // The wait for the last INI's reply was stopped before its bound `boundMs`: the exchange is
+    // given up (state Idle, so a reply that comes now is dropped), but the generator may still
+    // answer until `boundMs` after that INI went out.
+    void initWaitStopped(int boundMs);
+    // How much longer the reply to an INI whose wait was stopped may come (0: none is owed). On a
+    // new connection nothing is owed: a reply never crosses to another connection.
+    int initReplyOwedMs() const;
     // Sends "EXT" (lost when not connected); the state does not change.
     void sendExit();
     // Sends the colour with the current sequence number; ColorSent and true when all 13 bytes
@@ -93,6 +102,8 @@ private:
     // A request carrying sequenceNumber went out and was not acknowledged (program-wide, as the
     // number is).
     static bool s_numberUnacknowledged;
+    QElapsedTimer m_initSent;     // since the last INI went out
+    int m_initOwedBoundMs = 0;    // > 0: that INI's wait was stopped; its reply may come until this
 
     // A new INI or REQ is about to go out: nothing received before it can answer it.
     void dropEarlierReplies();

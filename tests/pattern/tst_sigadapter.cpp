@@ -575,6 +575,83 @@ private slots:
         QCOMPARE(generator.requests().at(1).sequence, generator.requests().at(0).sequence + 1);
     }
 
+    // The operator stops in the INI wait before the generator has answered and starts again at
+    // once; the generator's reply to the stopped INI comes half a second later. The new run's
+    // full scale is the one the generator announces, not the sum of the two replies.
+    void aStoppedInitsLateReplyIsNotAddedToTheNextOnes()
+    {
+        bool stopped = false;
+        WorkingDir dir;
+        PatternGeneratorEmulator generator; // announces 255
+        SigAdapter adapter;
+        QVERIFY(useGeneratorStoppedBy(adapter, generator, stopped));
+        VirtualClock clock(5);
+        LogCapture log;
+
+        generator.lateReplies = 1;
+        clock.schedule(500, [&] { stopped = true; });
+        QVERIFY(!adapter.startPattern());
+        adapter.stopPattern();
+        QTRY_COMPARE(generator.lateCount(), 1);
+        stopped = false;
+
+        const int startWaits = clock.waits();
+        clock.schedule(clock.elapsed() + 500, [&] {
+            // An INI the new start has sent by then is answered at once, before the late reply.
+            if (adapter.tcp->state() == InitSent)
+                testenv::waitUntil([&] { return adapter.tcp->maxValue() != 0; }, 5000);
+            const int reads = log.messages().count("readData");
+            QVERIFY(generator.answerLate());
+            testenv::waitUntil([&] { return log.messages().count("readData") > reads; }, 5000);
+        });
+        QVERIFY(openWithReplies(adapter, generator));
+        QCOMPARE(SigAdapter::fullScale, 255);
+        QCOMPARE(generator.initCount(), 2);
+        // The new INI went out once the stopped one's time was over, and had its whole wait.
+        const QList<int> waits = clock.requested().mid(startWaits);
+        QCOMPARE(waits.size(), 2);
+        QVERIFY2(waits.first() > 0 && waits.first() <= 2000, qPrintable(QString::number(waits.first())));
+        QCOMPARE(waits.last(), 2000);
+
+        adapter.chgPattenColor(0.5, 0.5, 0.5, 0, 0);
+        QCOMPARE(generator.requests().size(), 1);
+        QCOMPARE(generator.requests().first().r, 128); // half of 255, not full white of 510
+    }
+
+    // The wait for a stopped INI's reply ends at a stop like the INI wait itself: the output
+    // does not open and no INI goes out. Once the stop is lifted, the next start opens it.
+    void aStopEndsTheWaitForAStoppedInitsReply_data()
+    {
+        QTest::addColumn<int>("stopAtMs"); // into the second start; 0: the stop is still standing
+        QTest::newRow("the stop still standing") << 0;
+        QTest::newRow("a stop during the wait") << 500;
+    }
+    void aStopEndsTheWaitForAStoppedInitsReply()
+    {
+        QFETCH(int, stopAtMs);
+        bool stopped = true;
+        WorkingDir dir;
+        PatternGeneratorEmulator generator;
+        SigAdapter adapter;
+        QVERIFY(useGeneratorStoppedBy(adapter, generator, stopped));
+        VirtualClock clock(5);
+        QVERIFY(!adapter.startPattern()); // stopped in its INI wait at once
+        QTRY_COMPARE(generator.initCount(), 1);
+
+        if (stopAtMs > 0) {
+            stopped = false;
+            clock.schedule(clock.elapsed() + stopAtMs, [&] { stopped = true; });
+        }
+        QVERIFY(!adapter.startPattern());
+        platform::waitProcessingEvents(20);
+        QCOMPARE(generator.initCount(), 1);
+
+        stopped = false;
+        QVERIFY(openWithReplies(adapter, generator));
+        QCOMPARE(generator.initCount(), 2);
+        QCOMPARE(SigAdapter::fullScale, 255);
+    }
+
     void connectionBoxWaitsUntilTheWaitIsOver_data()
     {
         QTest::addColumn<bool>("atInit");
