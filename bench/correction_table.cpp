@@ -1,10 +1,14 @@
 // Reading the largest "test3d.cfe" the program accepts (grid size 256: 16.8 million node lines,
 // about 453 MB of text) at start-up. Goals: the read takes under 1.5 s; the peak memory growth
 // stays under 300 MiB (the table itself, three floats a node, is about 192 MiB, and the reader
-// holds only the line it parses); and a node line costs under 60 times what reading its bytes
-// alone costs (the same file read as raw bytes, without parsing, measured in the same run).
+// holds only the line it parses); and a node line costs under 1.5 times what parsing its three
+// numbers alone costs: std::from_chars over the same bytes already in memory, one number after
+// the other, measured in the same run. The parse is what no reader can avoid, and it moves with
+// the machine as the reader does, where a bare read of the bytes swings with its memory speed.
 //
-// The file is written once into a temporary folder before the timing starts.
+// The file is written once into a temporary folder before the timing starts. The two are timed
+// in turns, a few rounds, and each keeps its fastest round: on a shared machine a round can be
+// slowed by whatever else runs, and the turns give both sides the same chances.
 
 #include "colour/lut3d.h"
 #include "pattern/correctiontables.h"
@@ -17,17 +21,20 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace {
 
 constexpr int kSize = correctiontables::kMax3dSize;
 constexpr double kTimeGoalMs = 1500;
 constexpr double kMemoryGoalMiB = 300; // peak resident growth while reading
-constexpr double kRatioGoal = 60;      // ours / raw read, per node line
+constexpr double kRatioGoal = 1.5;     // ours / parse alone, per node line
+constexpr int kRounds = 5;
 QString g_path;
 
 // A line of /proc/self/status in kB: "VmHWM" (peak resident) or "VmRSS" (resident now).
@@ -85,29 +92,47 @@ void readLargestTable(benchmark::State& state)
             state.SkipWithError(qPrintable(e.error));
             break;
         }
-        g_peakGrowthMiB = (statusKb("VmHWM") - before) / 1024.0;
+        // The largest growth of any round is reported.
+        g_peakGrowthMiB = qMax(g_peakGrowthMiB, (statusKb("VmHWM") - before) / 1024.0);
         g_tableMiB = (statusKb("VmRSS") - before) / 1024.0;
         benchmark::DoNotOptimize(lut->nodes());
     }
     state.SetItemsProcessed(state.iterations() * qint64(kSize) * kSize * kSize);
 }
 
-void readRawBytes(benchmark::State& state)
+// The parse alone: the file's bytes are read into memory before the timing starts, and the
+// timed pass converts the three numbers of every node line with std::from_chars, stepping over
+// the one separator after each, and nothing else (the file is ours, so it holds no other blanks).
+void parseAlone(benchmark::State& state)
 {
-    for (auto _ : state) {
-        QFile file(g_path);
-        file.open(QIODevice::ReadOnly);
-        qint64 total = 0;
-        QByteArray chunk;
-        while (!(chunk = file.read(1 << 20)).isEmpty())
-            total += chunk.size();
-        benchmark::DoNotOptimize(total);
+    QFile file(g_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("cannot open the table");
+        return;
     }
-    state.SetItemsProcessed(state.iterations() * qint64(kSize) * kSize * kSize);
+    const QByteArray text = file.readAll();
+    const char* const end = text.constData() + text.size();
+    const char* const nodes = text.constData() + text.indexOf('\n') + 1;
+    const qint64 lines = qint64(kSize) * kSize * kSize;
+    for (auto _ : state) {
+        const char* p = nodes;
+        double sum = 0;
+        for (qint64 k = 0; k < lines * 3; ++k) {
+            double v = 0;
+            const std::from_chars_result r = std::from_chars(p, end, v);
+            if (r.ec != std::errc()) {
+                state.SkipWithError("a number does not parse");
+                break;
+            }
+            sum += v;
+            p = r.ptr + 1;
+        }
+        if (p != end)
+            state.SkipWithError("the parse did not end with the file");
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * lines);
 }
-
-BENCHMARK(readLargestTable)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(readRawBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -122,15 +147,20 @@ int main(int argc, char** argv)
     }
     std::printf("file: %.0f MB\n", QFile(g_path).size() / 1e6);
 
+    for (int round = 0; round < kRounds; ++round) {
+        for (auto* timed : {benchmark::RegisterBenchmark("readLargestTable", readLargestTable),
+                            benchmark::RegisterBenchmark("parseAlone", parseAlone)})
+            timed->Iterations(1)->Unit(benchmark::kMillisecond);
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter(double(kSize) * kSize * kSize);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    reporter.printRatio("test3d.cfe", "readLargestTable/iterations:1", "readRawBytes/iterations:1",
-                        "raw read", "node line");
+    reporter.printRatio("test3d.cfe", "readLargestTable/iterations:1", "parseAlone/iterations:1",
+                        "parse alone", "node line");
     const double ours = reporter.nsPerItem("readLargestTable/iterations:1");
-    const double raw = reporter.nsPerItem("readRawBytes/iterations:1");
+    const double parse = reporter.nsPerItem("parseAlone/iterations:1");
     const double ms = ours * kSize * kSize * kSize / 1e6;
     const auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
     std::printf("reading the largest test3d.cfe: %.0f ms (goal < %.0f ms): %s\n", ms, kTimeGoalMs,
@@ -139,7 +169,7 @@ int main(int argc, char** argv)
                 "%s\n",
                 g_peakGrowthMiB, g_tableMiB, kMemoryGoalMiB,
                 verdict(g_tableMiB > 0 && g_peakGrowthMiB < kMemoryGoalMiB));
-    std::printf("ours / raw read per node line %.1f (goal < %.0f): %s\n", ours / raw, kRatioGoal,
-                verdict(ours / raw < kRatioGoal));
+    std::printf("ours / parse alone per node line %.2f (goal < %.1f): %s\n", ours / parse, kRatioGoal,
+                verdict(ours / parse < kRatioGoal));
     return 0;
 }

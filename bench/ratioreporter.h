@@ -1,10 +1,11 @@
 #pragma once
 // The console report of a benchmark program that times our code against a reference on the
-// same inputs: it also keeps each benchmark's time per item, so that the program can end with
-// the ratio of the two.
+// same inputs: it also keeps each benchmark's time per item (the fastest, when one runs more
+// than once), so that the program can end with the ratio of the two.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -24,7 +25,12 @@ public:
                 // The adjusted time is in the benchmark's own unit (Unit()); kept in ns.
                 const double ns =
                     r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-                m_nsPerItem[r.benchmark_name()] = ns / m_itemsPerIteration;
+                // A benchmark run more than once keeps its fastest run, the one least disturbed
+                // by whatever else the machine was doing.
+                const double perItem = ns / m_itemsPerIteration;
+                const auto [it, first] = m_nsPerItem.emplace(r.benchmark_name(), perItem);
+                if (!first)
+                    it->second = std::min(it->second, perItem);
             }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -131,18 +131,7 @@ bool PackedLut3d::allocate()
         return false;
     const size_t n = size_t(size);
     m_nodes.reset(new (std::nothrow) float[n * n * n * kNodeValues]);
-    if (!m_nodes)
-        return false;
-    const double step = double(size - 1);
-    float* node = m_nodes.get();
-    for (int b = 0; b < size; ++b)
-        for (int g = 0; g < size; ++g)
-            for (int r = 0; r < size; ++r) {
-                *node++ = float(r / step);
-                *node++ = float(g / step);
-                *node++ = float(b / step);
-            }
-    return true;
+    return bool(m_nodes);
 }
 
 void PackedLut3d::lookup(LutRgb* rgb) const

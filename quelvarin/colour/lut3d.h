@@ -76,8 +76,9 @@ public:
 
     explicit PackedLut3d(int size) : size(size) {}
 
-    // Allocates the block and fills the identity. False, with nothing held, for a size outside
-    // kMinSize..kMaxSize or when memory runs out.
+    // Allocates the block, its nodes unset: the table is filled by its reader, node by node,
+    // before it is used, so a large table is written once. False, with nothing held, for a
+    // size outside kMinSize..kMaxSize or when memory runs out.
     bool allocate();
     bool isAllocated() const { return bool(m_nodes); }
 

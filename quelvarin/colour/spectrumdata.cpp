@@ -6,6 +6,12 @@
 
 const SpectrumData emptySpectrum(0, 0, 0);
 
+SpectrumData zeroSpectrum()
+{
+    return SpectrumData(SpectrumData::kFirstNm, SpectrumData::kFirstNm + SpectrumData::kFullCount - 1,
+                        SpectrumData::kFullCount);
+}
+
 SpectrumData::SpectrumData(int minWaveLength, int maxWaveLength, int count)
     : minWaveLength(minWaveLength)
     , maxWaveLength(maxWaveLength)

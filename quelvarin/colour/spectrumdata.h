@@ -40,5 +40,10 @@ public:
 // The spectrum of a sensor that has measured none: (0, 0, 0), no samples.
 extern const SpectrumData emptySpectrum;
 
+// A full spectrum (380..780 nm, 401 samples) of zeros: what a spectral instrument's driver holds
+// before its first reading and after a reading that brought no spectrum of its own. The free page
+// draws nothing for it, and in the list of free-run spectra it keeps that reading's place.
+SpectrumData zeroSpectrum();
+
 // A copy of the null colour, the colour counterpart of emptySpectrum.
 CColor emptyColor();

@@ -146,6 +146,7 @@ void Measure::patternTcpError()
         qCWarning(platform::measureLog) << "the pattern generator failed after the run was stopped";
         return;
     }
+    m_patternFailed.store(true);
     emit errorOccured(tr("Network to the Monitor failed!"));
 }
 
@@ -227,6 +228,8 @@ bool Measure::run()
 
     m_readingsTaken.store(0);
     m_readingsGood.store(0);
+    m_outputFailed.store(false);
+    m_patternFailed.store(false);
     m_instrumentLost = false;
     m_lostInstrumentName.clear();
     emit measureStarted(mode);
@@ -240,6 +243,7 @@ bool Measure::run()
                 stopPatternOnGui();
             return false;
         }
+        m_outputFailed.store(true);
         emit errorOccured(tr("Network to the Monitor failed!"));
         return false;
     }
@@ -263,9 +267,10 @@ bool Measure::run()
         break;
     }
 
-    // A run that lost its instrument is the last of a "Measure ALL" chain too: nothing is left
-    // to show the output for.
-    if (closePatternAfterRun() || m_instrumentLost)
+    // A run that lost its instrument or its generator is the last of a "Measure ALL" chain too:
+    // nothing is left to show the output for, and the generator is released from the colour it
+    // was left with, as at a stop.
+    if (closePatternAfterRun() || m_instrumentLost || m_patternFailed.load())
         stopPatternOnGui();
     return result;
 }

@@ -74,6 +74,9 @@ public:
         int good = 0;
     };
     RunReadings lastRunReadings() const { return {m_readingsTaken.load(), m_readingsGood.load()}; }
+    // The latest run could not open its pattern output (it measured nothing and reported
+    // "Network to the Monitor failed!"). Read once the run has ended.
+    bool lastRunOutputFailed() const { return m_outputFailed.load(); }
 
     // The sequences (worker thread, called by run()).
     bool measureGray();
@@ -157,6 +160,10 @@ public:
     // lost outside a run (a reading of the sensor calibration, say) counts as not connected as
     // well, though no run has marked it so.
     bool instrumentConnected() const;
+    // The held driver found its instrument lost while no run was going (the line hung up between
+    // runs): it is closed and counts as not connected from now on, as after a loss during a run;
+    // no result is touched. True when it was so. An operation on the instrument (GUI thread).
+    bool releaseLostInstrument();
     SigAdapter* sigAdapter() const { return m_sigAdapter; }
     void setSigAdapter(SigAdapter* adapter) { m_sigAdapter = adapter; }
     int sensorType() const { return m_sensorType; }
@@ -305,6 +312,11 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::atomic<int> m_readingsTaken{0}; // of the latest run, counted on the worker
     std::atomic<int> m_readingsGood{0};
+    // The latest run could not open its pattern output.
+    std::atomic<bool> m_outputFailed{false};
+    // The pattern generator failed the run under way (not after a stop): the run ends with the
+    // output closed, also between the modes of a chain.
+    std::atomic<bool> m_patternFailed{false};
     // The run under way lost its instrument, and the instrument's name (worker thread only).
     bool m_instrumentLost = false;
     QString m_lostInstrumentName;

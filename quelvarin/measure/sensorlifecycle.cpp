@@ -142,6 +142,25 @@ bool Measure::instrumentConnected() const
     return sensor && sensor->connected && !sensor->instrumentLost();
 }
 
+bool Measure::releaseLostInstrument()
+{
+    SensorOperation operation(*this);
+    if (!operation) {
+        warnRefused("releaseLostInstrument");
+        return false;
+    }
+    CSensor* sensor = m_sensor;
+    if (!sensor || !sensor->connected || !sensor->instrumentLost())
+        return false;
+    qCWarning(platform::measureLog).noquote() << "the sensor" << sensor->name << "was lost between runs";
+    // Its port is let go, so that the instrument can be connected again on it; the results it
+    // measured stay, as they do after a loss during a run.
+    sensor->close();
+    sensor->connected = false;
+    emit sensorConnected(false);
+    return true;
+}
+
 bool Measure::attachSimulator()
 {
     SensorOperation operation(*this);

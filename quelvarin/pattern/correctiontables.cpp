@@ -109,6 +109,41 @@ public:
         }
     }
 
+    // The three numbers of the next line, when it is an ordinary node line that lies whole in
+    // the buffer: a number at its start, one space after each of the first two, the line's end
+    // (or a space) after the third, every number finite. Any other line (other blanks, a sign
+    // '+', a word, a line the buffer's end cuts) is left where it is for next() and the field
+    // split, which read it the same way and say what is wrong with it. This is the road of
+    // nearly every line of a large table: no search for the line's end and no field split.
+    bool nextTriple(double out[3])
+    {
+        const char* const begin = m_buffer.get() + m_begin;
+        const char* const end = m_buffer.get() + m_end;
+        const char* p = begin;
+        for (int c = 0; c < 3; ++c) {
+            const std::from_chars_result r = std::from_chars(p, end, out[c]);
+            // A number that reaches the buffer's end may go on in the next read.
+            if (r.ec != std::errc() || r.ptr == end || !std::isfinite(out[c]))
+                return false;
+            p = r.ptr;
+            if (c < 2) {
+                if (*p != ' ')
+                    return false;
+                ++p;
+            }
+        }
+        const char* newline = p;
+        if (*p == '\r' && p + 1 < end)
+            ++newline;
+        else if (*p == ' ')
+            newline = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (!newline || *newline != '\n' || newline - begin > kMaxLineBytes)
+            return false;
+        ++m_number;
+        m_begin = size_t(newline + 1 - m_buffer.get());
+        return true;
+    }
+
     qint64 number() const { return m_number; }
 
 private:
@@ -263,8 +298,8 @@ bool readSize(LineReader& lines, const QString& fileName, int minSize, int maxSi
     return true;
 }
 
-// The first three fields of the next line as finite numbers.
-bool readTriple(LineReader& lines, const QString& fileName, double out[3], QString* error)
+// The first three fields of the next line as finite numbers, the line split into fields first.
+bool readTripleFromFields(LineReader& lines, const QString& fileName, double out[3], QString* error)
 {
     Line line;
     if (!lines.next(&line, error)) {
@@ -292,25 +327,57 @@ bool readTriple(LineReader& lines, const QString& fileName, double out[3], QStri
     return true;
 }
 
+// The first three fields of the next line as finite numbers.
+inline bool readTriple(LineReader& lines, const QString& fileName, double out[3], QString* error)
+{
+    return lines.nextTriple(out) || readTripleFromFields(lines, fileName, out, error);
+}
+
+// The refusal of a 3-D table whose file ends after `nodeLines` of its `nodes` node lines.
+QString endsAfter(const QString& fileName, qint64 nodeLines, qint64 nodes)
+{
+    return failure(fileName, nodeLines + 2,
+                   QStringLiteral("file ends after %1 of %2 node lines").arg(nodeLines).arg(nodes));
+}
+
 ReadError parse3dFrom(QIODevice& device, const QString& fileName, std::unique_ptr<PackedLut3d>* lut)
 {
     ReadError result;
-    const qint64 total = countLines(device);
+    // Where the table begins, so that its lines can be counted; -1 on a device that cannot go
+    // back, whose faults are then told in the order they are met.
+    const qint64 start = device.isSequential() ? -1 : device.pos();
     LineReader lines(device, fileName);
     int n = 0;
     if (!readSize(lines, fileName, kMin3dSize, kMax3dSize, &n, &result.error))
         return result;
     const qint64 nodes = qint64(n) * n * n;
-    if (total >= 0 && total - 1 < nodes) {
-        // Checked before anything is allocated: a large size with few lines costs nothing.
-        result.error = failure(fileName, total + 1,
-                               QStringLiteral("file ends after %1 of %2 node lines")
-                                   .arg(qMax<qint64>(0, total - 1)).arg(nodes));
+    // A file with fewer lines than its nodes is refused as ending early, whatever else is wrong
+    // in it. True, with that message, when the lines counted from the table's beginning are too
+    // few; otherwise the device is back where the reader left it.
+    const auto endsEarly = [&]() {
+        if (start < 0)
+            return false;
+        const qint64 resume = device.pos();
+        const qint64 total = device.seek(start) ? countLines(device) : -1;
+        if (total >= 0 && total - 1 < nodes) {
+            result.error = endsAfter(fileName, total - 1, nodes);
+            return true;
+        }
+        device.seek(resume);
+        return false;
+    };
+    // A file too small to hold its node lines (each at least "0 0 0" and its end) is counted
+    // before anything is allocated: a large size with few lines costs nothing. Any other file is
+    // counted only when it is refused, so a good table is read once.
+    constexpr qint64 kShortestNodeLine = 6;
+    if (start >= 0 && device.size() - start < kShortestNodeLine * nodes && endsEarly())
         return result;
-    }
+    // The nodes come unset: every one is set from its line before the table is handed out.
     auto table = std::make_unique<PackedLut3d>(n);
     if (!table->allocate()) {
-        result.error = failure(fileName, 1, QStringLiteral("cannot allocate a table of size %1").arg(n));
+        if (!endsEarly())
+            result.error =
+                failure(fileName, 1, QStringLiteral("cannot allocate a table of size %1").arg(n));
         return result;
     }
     // The file's node order is the table's own (red fastest): node k is the k-th triple.
@@ -318,17 +385,16 @@ ReadError parse3dFrom(QIODevice& device, const QString& fileName, std::unique_pt
     for (qint64 k = 0; k < nodes; ++k, node += PackedLut3d::kNodeValues) {
         double rgb[3];
         if (!readTriple(lines, fileName, rgb, &result.error)) {
-            if (result.error.endsWith(QLatin1String("(file ends early)")))
-                result.error = failure(fileName, k + 2,
-                                       QStringLiteral("file ends after %1 of %2 node lines")
-                                           .arg(k).arg(nodes));
+            if (!endsEarly() && result.error.endsWith(QLatin1String("(file ends early)")))
+                result.error = endsAfter(fileName, k, nodes);
             return result;
         }
         for (int c = 0; c < 3; ++c) {
             // A node holds floats: a value beyond their range would become infinite.
             if (std::fabs(rgb[c]) > double(std::numeric_limits<float>::max())) {
-                result.error = failure(fileName, lines.number(),
-                                       QStringLiteral("%1 is out of range").arg(rgb[c]));
+                if (!endsEarly())
+                    result.error = failure(fileName, lines.number(),
+                                           QStringLiteral("%1 is out of range").arg(rgb[c]));
                 return result;
             }
             node[c] = float(rgb[c]);

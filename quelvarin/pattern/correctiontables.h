@@ -17,10 +17,13 @@
 // reader checks the whole file before it hands anything back: a missing or short line, a line
 // longer than 64 KiB, a field that is not a finite number, or a size out of range makes it fail
 // with a message naming the file, the line and what was wrong, and the adapter then skips that
-// stage. Files are read line by line (a first pass counts the lines, so a short file is refused
-// before its table is allocated): the largest table costs about its own size in memory, and a
-// small one only buffers of its own size, so reading it costs little more than its bytes. The 3-D
-// nodes are kept as floats, three a node in one block; a value beyond a float's range is refused.
+// stage; a 3-D file with fewer lines than its nodes is refused as ending early, whatever else is
+// wrong in it. Files are read line by line, once: the lines are counted only when a file is
+// refused, or first when it is too small to hold its nodes, so that a large size with few lines
+// allocates nothing. The largest table costs about its own size in memory, and a small one only
+// buffers of its own size, so reading it costs little more than its bytes. A node line of three
+// numbers, one space apart, is read without splitting it into fields. The 3-D nodes are kept as
+// floats, three a node in one block; a value beyond a float's range is refused.
 
 #include <QString>
 

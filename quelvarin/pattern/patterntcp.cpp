@@ -18,6 +18,7 @@ constexpr int kDefaultPort = 8989;
 } // namespace
 
 quint32 PatternTcp::sequenceNumber = 0;
+bool PatternTcp::s_numberUnacknowledged = false;
 
 PatternTcp::PatternTcp()
 {
@@ -55,9 +56,26 @@ bool PatternTcp::sendInit()
         return false;
     dropEarlierReplies();
     socket->write(patternprotocol::kInitTag, patternprotocol::kTagLength);
+    m_initSent.start();
+    m_initOwedBoundMs = 0; // what an earlier INI was owed has been waited out
     m_state = InitSent;
     m_maxValue = 0;
     return true;
+}
+
+void PatternTcp::initWaitStopped(int boundMs)
+{
+    // INI replies carry no number: while the stopped INI may still be answered, no reply can be
+    // told to be another INI's, so none is taken.
+    m_state = Idle;
+    m_initOwedBoundMs = qMax(0, boundMs);
+}
+
+int PatternTcp::initReplyOwedMs() const
+{
+    if (m_initOwedBoundMs <= 0 || !m_initSent.isValid())
+        return 0;
+    return int(qBound<qint64>(0, m_initOwedBoundMs - m_initSent.elapsed(), m_initOwedBoundMs));
 }
 
 void PatternTcp::sendExit()
@@ -73,7 +91,13 @@ bool PatternTcp::sendColor(int r, int g, int b)
     if (!m_connected)
         return false;
     dropEarlierReplies();
+    // The request before went out unacknowledged (its wait failed or was stopped), and the
+    // generator may still acknowledge it: this one takes a number of its own, so that
+    // acknowledgement is skipped as another request's.
+    if (s_numberUnacknowledged)
+        ++sequenceNumber;
     const QByteArray request = patternprotocol::buildRequest(r, g, b, sequenceNumber);
+    s_numberUnacknowledged = true; // from here on the number may be on its way
     if (socket->write(request) != request.size())
         return false;
     m_state = ColorSent;
@@ -137,6 +161,7 @@ void PatternTcp::disconnected()
     qCDebug(platform::programLog) << "pattern Tcp disconnected";
     m_connected = false;
     m_state = Idle;
+    m_initOwedBoundMs = 0;
     reconnectTimer->start(kReconnectIntervalMs);
 }
 
@@ -163,6 +188,7 @@ void PatternTcp::readData()
             // for this request may follow it in the same read.
             if (acknowledged == sequenceNumber) {
                 ++sequenceNumber;
+                s_numberUnacknowledged = false;
                 m_state = Acknowledged;
                 m_received.clear();
                 break;

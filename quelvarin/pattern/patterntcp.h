@@ -7,6 +7,7 @@
 #include "pattern/patternprotocol.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -30,12 +31,21 @@ public:
     ~PatternTcp() override;
 
     // When connected: sends "INI", clears the announced maximum, state InitSent, true. Whatever
-    // an earlier exchange left unread is dropped first.
+    // an earlier exchange left unread is dropped first. The caller waits out initReplyOwedMs()
+    // before: a reply that comes meanwhile cannot be told from the reply to this INI.
     bool sendInit();
+    // The wait for the last INI's reply was stopped before its bound `boundMs`: the exchange is
+    // given up (state Idle, so a reply that comes now is dropped), but the generator may still
+    // answer until `boundMs` after that INI went out.
+    void initWaitStopped(int boundMs);
+    // How much longer the reply to an INI whose wait was stopped may come (0: none is owed). On a
+    // new connection nothing is owed: a reply never crosses to another connection.
+    int initReplyOwedMs() const;
     // Sends "EXT" (lost when not connected); the state does not change.
     void sendExit();
     // Sends the colour with the current sequence number; ColorSent and true when all 13 bytes
-    // were taken. Whatever an earlier exchange left unread is dropped first.
+    // were taken. Whatever an earlier exchange left unread is dropped first. When the request
+    // before went out and was not acknowledged, this one carries the next number.
     bool sendColor(int r, int g, int b);
 
     bool isConnected() const { return m_connected; }
@@ -45,17 +55,21 @@ public:
     int port() const { return m_port; }
     bool isReconnecting() const;
 
-    // Shared by the whole program; only grows (wrapping at 2^32). A request that follows an
-    // unacknowledged one carries the same number.
+    // The number of the request last sent (or of the first, before any). Shared by the whole
+    // program; only grows (wrapping at 2^32): by one when its request is acknowledged, and by one
+    // before a request that follows an unacknowledged one. No two requests share a number, so a
+    // late acknowledgement of a request whose wait failed or was stopped never passes for a
+    // later request's.
     static quint32 sequenceNumber;
 
     // Interval of the connection attempts, ms.
     static constexpr int kReconnectIntervalMs = 3000;
 
-    // While one lives (GUI thread), a wait for the generator's answer is under way: the box that
-    // tells of a new connection is held until the last such wait has ended, and shown then. Raised
-    // inside the wait, the box would hold the wait under it until someone answered it, so an
-    // unattended run would wait for ever under a box that says all is well.
+    // While one lives (GUI thread), a wait for the generator's answer is under way, or something
+    // longer that such waits belong to (the main window holds one across a run or a chain and
+    // its boxes): the box that tells of a new connection is held until the last one has ended,
+    // and shown then. Raised inside the wait, the box would hold the wait under it until someone
+    // answered it, so an unattended run would wait for ever under a box that says all is well.
     class WaitScope
     {
     public:
@@ -86,6 +100,11 @@ private:
     QTimer* reconnectTimer = nullptr;
     // Bytes of the current exchange not yet cut into whole replies.
     patternprotocol::ReplyBuffer m_received;
+    // A request carrying sequenceNumber went out and was not acknowledged (program-wide, as the
+    // number is).
+    static bool s_numberUnacknowledged;
+    QElapsedTimer m_initSent;     // since the last INI went out
+    int m_initOwedBoundMs = 0;    // > 0: that INI's wait was stopped; its reply may come until this
 
     // A new INI or REQ is about to go out: nothing received before it can answer it.
     void dropEarlierReplies();

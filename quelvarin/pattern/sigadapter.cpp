@@ -132,13 +132,22 @@ bool SigAdapter::startPattern()
             result = true;
             return;
         }
+        // The connection box waits until the waits are over, as at the acknowledgement.
+        const PatternTcp::WaitScope waiting(*tcp);
+        const auto stopped = [this] { return stopRequested(); };
+        // An earlier INI whose wait was stopped may still be answered, and an INI reply names no
+        // INI: that INI's time is waited out before this one goes out, so its reply is not
+        // added to this one's. A stop ends this wait too; the output then does not open.
+        const int owedMs = tcp->initReplyOwedMs();
+        if (owedMs > 0 && !platform::delayUnlessStopped(owedMs, stopped))
+            return;
         if (!tcp->sendInit())
             return;
-        // The connection box waits until the wait is over, as at the acknowledgement. Stopped:
-        // the output does not open, and no announced level is taken.
-        const PatternTcp::WaitScope waiting(*tcp);
-        if (!platform::delayUnlessStopped(kInitReplyWaitMs, [this] { return stopRequested(); }))
+        // Stopped: the output does not open, and no announced level is taken, then or later.
+        if (!platform::delayUnlessStopped(kInitReplyWaitMs, stopped)) {
+            tcp->initWaitStopped(kInitReplyWaitMs);
             return;
+        }
         fullScale = tcp->maxValue();
         result = fullScale != 0;
     });

@@ -32,6 +32,8 @@ public:
     // Opens the output before a sequence. Window: full scale 255, shows it, true. Generator:
     // sends INI (false at once when not connected), waits 2000 ms processing events, takes the
     // announced maximum as full scale; true when it is non-zero. A stop ends the wait: false.
+    // After a stopped INI wait, the next INI goes out only once the stopped one's 2000 ms have
+    // passed (a stop ends that wait too), so that its late reply is not taken for the new one's.
     bool startPattern();
     // Closes the output after a sequence: hides the window, or sends EXT to the generator.
     void stopPattern();

@@ -307,8 +307,11 @@ CColor SynerJY::GetColor()
             std::copy(m_wavelengths, m_wavelengths + kMaxColumns, wavelengths);
         }
     }
-    if (!take)
+    if (!take) {
+        // No data array came for this reading: it carries no spectrum, never the previous one's.
+        spectrum = zeroSpectrum();
         return correctColor(CColor(nullColor));
+    }
 
     if (spectrum.count != SpectrumData::kFullCount || spectrum.values.size() != SpectrumData::kFullCount)
         spectrum = SpectrumData(SpectrumData::kFirstNm, SpectrumData::kFirstNm + SpectrumData::kFullCount - 1,

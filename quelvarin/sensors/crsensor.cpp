@@ -17,8 +17,7 @@ CRXXXCensor::CRXXXCensor(QObject* parent)
 {
     name = sensorModelName(SensorModel::CR100);
     caps |= SensorCaps::SerialPort;
-    spectrum = SpectrumData(SpectrumData::kFirstNm, SpectrumData::kFirstNm + SpectrumData::kFullCount - 1,
-                            SpectrumData::kFullCount);
+    spectrum = zeroSpectrum();
 }
 
 CRXXXCensor::~CRXXXCensor() = default;
@@ -229,6 +228,9 @@ void CRXXXCensor::stopMeasure()
 
 CColor CRXXXCensor::GetColor()
 {
+    // A reading carries its own spectrum or none, never an earlier reading's: too dark, failed,
+    // its spectrum refused, cut or stopped, it leaves none.
+    spectrum = zeroSpectrum();
     const platform::SerialExchange exchange(m_exchange);
     m_deadlineMs = timing.replyDeadlineMs;
     if (!writeAll("M\r"))
@@ -285,7 +287,7 @@ void CRXXXCensor::readSpectrum()
         const QString line = readReply();
         if (line.isEmpty()) {
             // A spectrum cut short is no spectrum (its missing values would read as zeros): the
-            // spectrum stays as it was, as after a refused reply.
+            // reading has none, as after a refused reply.
             qCDebug(platform::sensorLog) << "CR spectrum stopped after" << i << "of" << count << "values";
             return;
         }

@@ -12,8 +12,7 @@ CS2000Sensor::CS2000Sensor(QObject* parent)
 {
     name = sensorModelName(SensorModel::CS2000);
     caps |= SensorCaps::SerialPort | SensorCaps::Spectrum;
-    spectrum = SpectrumData(SpectrumData::kFirstNm, SpectrumData::kFirstNm + SpectrumData::kFullCount - 1,
-                            SpectrumData::kFullCount);
+    spectrum = zeroSpectrum();
 }
 
 CS2000Sensor::~CS2000Sensor() = default;
@@ -116,6 +115,9 @@ void CS2000Sensor::abortStoppedMeasurement()
 
 CColor CS2000Sensor::GetColor()
 {
+    // A reading carries its own spectrum or none, never an earlier reading's: a measurement that
+    // failed or was stopped, or whose values failed, leaves none.
+    spectrum = zeroSpectrum();
     const Start start = m_start;
     m_start = Start::None;
     // A start that failed left no measurement running: no end of one will come, and one that
@@ -159,6 +161,8 @@ CColor CS2000Sensor::GetColor()
         return correctColor(CColor(nullColor));
     const CColor result(mv.x, mv.y, mv.z);
 
+    // Taken as the reading's spectrum once every block was asked: a stop among them leaves none.
+    SpectrumData measured = zeroSpectrum();
     for (int block = 1; block <= cs2000::kBlocks; ++block) {
         if (stopRequested())
             return CColor(nullColor);
@@ -171,8 +175,9 @@ CColor CS2000Sensor::GetColor()
                                            << "failed; its range is left at 0";
             std::fill(std::begin(ms.values), std::end(ms.values), 0.0f);
         }
-        spectrum.setValues((block - 1) * cs2000::kBlockValues, cs2000::blockValueCount(block), ms.values);
+        measured.setValues((block - 1) * cs2000::kBlockValues, cs2000::blockValueCount(block), ms.values);
     }
+    spectrum = measured;
     return correctColor(result);
 }
 

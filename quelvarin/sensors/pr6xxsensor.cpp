@@ -14,8 +14,7 @@ PR6xxSensor::PR6xxSensor(QObject* parent)
 {
     name = sensorModelName(SensorModel::PR6xx);
     caps |= SensorCaps::SerialPort | SensorCaps::Spectrum;
-    spectrum = SpectrumData(SpectrumData::kFirstNm, SpectrumData::kFirstNm + SpectrumData::kFullCount - 1,
-                            SpectrumData::kFullCount);
+    spectrum = zeroSpectrum();
 }
 
 PR6xxSensor::~PR6xxSensor() = default;
@@ -165,6 +164,9 @@ void PR6xxSensor::stopMeasure()
 
 CColor PR6xxSensor::GetColor()
 {
+    // A reading carries its own spectrum or none, never an earlier reading's: too dark, failed,
+    // or stopped before both lists came, or with a list refused or cut, it leaves none.
+    spectrum = zeroSpectrum();
     // Once the operator stopped, nothing more is asked and the reading is none: a measurement
     // may take a minute, each list as long again.
     if (stopRequested())

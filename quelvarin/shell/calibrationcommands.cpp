@@ -130,7 +130,6 @@ void MainWindow::showCalFinish()
     const QString folder = storedLutFolder();
     if (folder.isEmpty())
         return;
-    IMessageBox box(tr("Calibrate"), tr("Calibrate finished.                             "),
-                    tr("Export path: %1").arg(folder));
-    box.exec();
+    showRunBox(tr("Calibrate"), tr("Calibrate finished.                             "),
+               tr("Export path: %1").arg(folder));
 }

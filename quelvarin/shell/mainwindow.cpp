@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace mainwindow;
 
 namespace {
@@ -538,12 +540,16 @@ void MainWindow::showView()
     }
     slideReady = true;
 
-    // Start and "Measure ALL" asked for during the slide run now, on the page they see.
+    // Start and "Measure ALL" asked for during the slide run now, on the page they see, unless
+    // a stop or a close comes before (it drops the request).
     if (deferred != Deferred::None) {
-        const Deferred what = deferred;
-        deferred = Deferred::None;
-        QTimer::singleShot(0, this, what == Deferred::Start ? &MainWindow::doStart
-                                                             : &MainWindow::doMeasureAll);
+        QTimer::singleShot(0, this, [this] {
+            const Deferred what = std::exchange(deferred, Deferred::None);
+            if (what == Deferred::Start)
+                doStart();
+            else if (what == Deferred::MeasureAll)
+                doMeasureAll();
+        });
     }
 }
 
@@ -712,6 +718,8 @@ void MainWindow::endRunBeforeClosing()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // A Start or chain waiting for the page to land does not begin under a close.
+    deferred = Deferred::None;
     if (isMeasuring()) {
         // Never wait here: this handler may run inside a wait of the GUI thread that the worker
         // itself is blocked on (a colour being acknowledged, the generator's start wait), so

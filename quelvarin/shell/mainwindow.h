@@ -3,12 +3,15 @@
 // the FullScene behind one graphics view, and a bottom bar with the page dots and the start and
 // stop buttons. It starts and stops the measurement runs of the worker thread.
 
+#include "pattern/patterntcp.h"
+
 #include <QWidget>
 
 #include <QList>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class FullScene;
 class Measure;
@@ -180,8 +183,20 @@ private:
     // under way.
     void escapePressed();
     // A stop ends a "Measure ALL" chain: no further mode starts, and the output is closed after
-    // the run under way (runcommands.cpp).
+    // the run under way (runcommands.cpp). A Start or chain deferred until the page has landed
+    // is dropped with it: a stop request is never lost.
     void endChainAtStop();
+    // The chain's run could not open the pattern output: the chain ends there, and the output
+    // that the previous run left open is closed.
+    void endChainAtOutputFailure();
+    // The generator client's box "Monitor Color Pattern Tcp connected." is held from the start
+    // of a run or a chain until it has ended and its own boxes (failure, finished, calibration
+    // finished) are answered: it would otherwise run its event loop under the chain's wait, or
+    // come up over a failed run's box. The box comes once the hold is let go.
+    void holdConnectionBox();
+    void releaseConnectionBoxWhenIdle();
+    // A box of the run under way (its failure, its end): shown, then the connection box may come.
+    void showRunBox(const QString& title, const QString& text, const QString& informativeText);
 
     Measure* measure = nullptr;
     MeasureThread* measureThread = nullptr;
@@ -265,7 +280,11 @@ private:
     };
     // The buttons that doButPress and doButRelease serve, in the order they are looked up.
     QList<PictureButton> pictureButtons;
-    // Start or "Measure ALL" asked for while a slide runs, carried out once it has landed.
+    // Start or "Measure ALL" asked for while a slide runs, carried out once it has landed unless
+    // a stop or a close came meanwhile.
     enum class Deferred { None, Start, MeasureAll };
     Deferred deferred = Deferred::None;
+    // The hold on the connection box (holdConnectionBox), and the run's boxes open.
+    std::optional<PatternTcp::WaitScope> connectionBoxHold;
+    int runBoxesOpen = 0;
 };

@@ -127,6 +127,7 @@ void MainWindow::confirmRun()
 bool MainWindow::startMode(int mode)
 {
     measure->setMode(mode);
+    holdConnectionBox();
     // From here the run is under way: a second Start is refused, and a stop (the button, Esc) or
     // a close given during the output's start wait (which handles events, and which the stop
     // ends) belongs to this run. An earlier stop request is dropped: the run is started now.
@@ -141,6 +142,7 @@ bool MainWindow::startMode(int mode)
         if (Measure::closePatternAfterRun())
             measure->sigAdapter()->stopPattern();
         startButton->setIcon(QIcon(kStartNot));
+        releaseConnectionBoxWhenIdle();
         closeWhenIdle();
         return false;
     }
@@ -152,6 +154,7 @@ bool MainWindow::startMode(int mode)
             measure->sigAdapter()->stopPattern();
         if (!measureThread->isRunning())
             startButton->setIcon(QIcon(kStartNot));
+        releaseConnectionBoxWhenIdle();
         return false;
     }
     ++runsStarted;
@@ -175,6 +178,7 @@ void MainWindow::doMeasureAll()
     if (closeRequested || isMeasuring() || !instrumentConnected())
         return;
 
+    holdConnectionBox();
     chainInProgress = true;
     runChain();
     chainInProgress = false;
@@ -182,6 +186,7 @@ void MainWindow::doMeasureAll()
     // finished nor a stopped signal) leaves the start button idle.
     if (!measureThread->isRunning())
         startButton->setIcon(QIcon(kStartNot));
+    releaseConnectionBoxWhenIdle();
     closeWhenIdle();
 }
 
@@ -191,33 +196,34 @@ void MainWindow::runChain()
     reportedReadings = reportedGoodReadings = 0;
     showFinishedMessage = false;
     Measure::setClosePatternAfterRun(false);
-    viewIndex = MeasureGray;
     measureAllRunning = true;
-    showView();
-    // A stop given while the page slid ends the chain before its first run.
-    if (!measureAllRunning || closeRequested)
-        return;
-    startMode(MeasureGray);
-    waitForRun();
-
-    for (int mode : {MeasureGamut, MeasureSaturation, MeasureColorScale, MeasureColorChecker}) {
-        if (!measureAllRunning || closeRequested)
-            return;
+    for (int mode : {MeasureGray, MeasureGamut, MeasureSaturation, MeasureColorScale,
+                     MeasureColorChecker}) {
         viewIndex = mode;
         showView();
         // A stop given during the page change ends the chain here, before the next run would
-        // clear the stop request and measure a whole further mode. The previous run left the
-        // output open for this one, so it is closed here.
+        // clear the stop request and measure a whole further mode. A previous run left the output
+        // open for this one, so it is closed here.
         if (!measureAllRunning || closeRequested) {
-            measure->sigAdapter()->stopPattern();
+            if (mode != MeasureGray)
+                measure->sigAdapter()->stopPattern();
             return;
         }
         if (mode == MeasureColorChecker) {
             showFinishedMessage = true;
             Measure::setClosePatternAfterRun(true);
         }
-        startMode(mode);
-        waitForRun();
+        if (startMode(mode)) {
+            waitForRun();
+            // Without an output no further mode can be shown either: one failure, one box.
+            if (measure->lastRunOutputFailed()) {
+                endChainAtOutputFailure();
+                return;
+            }
+        }
+        // Stopped (or failed) in its run: the run closed the output at its end.
+        if (!measureAllRunning || closeRequested)
+            return;
     }
 }
 
@@ -237,11 +243,37 @@ void MainWindow::runEnded()
     // measureStopped; the start button must not go on showing a run.
     if (!chainInProgress && !measureThread->isRunning())
         startButton->setIcon(QIcon(kStartNot));
+    releaseConnectionBoxWhenIdle();
     closeWhenIdle();
+}
+
+void MainWindow::holdConnectionBox()
+{
+    if (!connectionBoxHold)
+        connectionBoxHold.emplace(*measure->sigAdapter()->tcp);
+}
+
+void MainWindow::releaseConnectionBoxWhenIdle()
+{
+    // A window that is closing shows no box any more: the hold goes with the window.
+    if (!connectionBoxHold || isMeasuring() || runBoxesOpen > 0 || closeRequested)
+        return;
+    // A connection made meanwhile is told now, from the event loop.
+    connectionBoxHold.reset();
+}
+
+void MainWindow::showRunBox(const QString& title, const QString& text, const QString& informativeText)
+{
+    IMessageBox box(title, text, informativeText);
+    ++runBoxesOpen;
+    box.exec();
+    --runBoxesOpen;
+    releaseConnectionBoxWhenIdle();
 }
 
 void MainWindow::endChainAtStop()
 {
+    deferred = Deferred::None;
     // The chain's flags first: the running sequence may end as soon as it sees the stop, and it
     // must find the output to be closed after it. Between two runs of the chain, the next one
     // does not start.
@@ -250,6 +282,13 @@ void MainWindow::endChainAtStop()
         showFinishedMessage = true;
         Measure::setClosePatternAfterRun(true);
     }
+}
+
+void MainWindow::endChainAtOutputFailure()
+{
+    endChainAtStop();
+    // The generator is released from the colour the previous run left on it, as at a stop.
+    measure->sigAdapter()->stopPattern();
 }
 
 void MainWindow::doStopMeasure()
@@ -275,11 +314,10 @@ void MainWindow::measureFinished()
     // result, and the finished box must not pass for one.
     const bool noneSucceeded = reportedReadings > 0 && reportedGoodReadings == 0;
     reportedReadings = reportedGoodReadings = 0;
-    IMessageBox box(tr("Meaurement"), tr("Meaurement process finished!"),
-                    noneSucceeded ? tr("No reading succeeded: the sensor gave no value for any test "
-                                       "colour. Check its connection and that it faces the pattern.")
-                                  : QString());
-    box.exec();
+    showRunBox(tr("Meaurement"), tr("Meaurement process finished!"),
+               noneSucceeded ? tr("No reading succeeded: the sensor gave no value for any test "
+                                  "colour. Check its connection and that it faces the pattern.")
+                             : QString());
 }
 
 void MainWindow::showMeasError(QString msg)
@@ -289,6 +327,5 @@ void MainWindow::showMeasError(QString msg)
         qCWarning(platform::shellLog).noquote() << "Measurement encounter some problems:" << msg;
         return;
     }
-    IMessageBox box(tr("Error"), tr("Measurement encounter some problems.         "), msg);
-    box.exec();
+    showRunBox(tr("Error"), tr("Measurement encounter some problems.         "), msg);
 }

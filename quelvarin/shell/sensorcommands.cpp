@@ -116,7 +116,11 @@ void MainWindow::detachHeldSensor()
         tell(tr("Close"), tr(kNoSensorCreated));
         return;
     }
-    if (!sensor->connected) {
+    // A lost instrument is not connected either, also one found lost between runs that nothing
+    // has marked so yet: its driver is let go, and the results stay as after a loss during a
+    // run. Only the operator's detach of a connected instrument empties them.
+    if (!measure->instrumentConnected()) {
+        measure->releaseLostInstrument();
         tell(tr("Close"), tr("The Sensor has been detached or has not been opened yet."));
         return;
     }

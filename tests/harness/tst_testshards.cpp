@@ -449,9 +449,10 @@ int main(int argc, char** argv)
         TestShardSample rows;
         return testenv::runTests(&rows, argc, argv);
     }
+    // Its own rows start many processes each, and run as shards of their own.
     TestTestShards tc;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
+    return testenv::runTests(&tc, argc, argv);
 }
 
 #include "tst_testshards.moc"

@@ -88,6 +88,8 @@ private slots:
     void factoryMakesTheSerialDrivers();
     void k10GrayRunOfTwoSteps();
     void cs2000FreeRunDeliversTheSpectrum();
+    void aTooDarkFreeReadingAfterABrightOneHasNoSpectrum_data();
+    void aTooDarkFreeReadingAfterABrightOneHasNoSpectrum();
     void instrumentLostDuringAGrayRun_data();
     void instrumentLostDuringAGrayRun();
     void aStopEndsTheWaitForASilentInstrument_data();
@@ -237,6 +239,65 @@ void TestSerialDriverRuns::cs2000FreeRunDeliversTheSpectrum()
     QCOMPARE(m->currentSpectrum(), spectra[1]);
     m->detachSensor();
     QCOMPARE(emu.commands().last(), QByteArray("RMTS,0\r\n"));
+}
+
+void TestSerialDriverRuns::aTooDarkFreeReadingAfterABrightOneHasNoSpectrum_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("PR-6xx: status -8") << int(SensorModel::PR6xx);
+    QTest::newRow("CR-250: ER:-304") << int(SensorModel::CR100);
+}
+
+void TestSerialDriverRuns::aTooDarkFreeReadingAfterABrightOneHasNoSpectrum()
+{
+    QFETCH(int, type);
+    SerialEmulator emu;
+    emu.bindTo(3);
+    // A bright patch, with its spectrum, then too little light for the instrument.
+    const double bright[] = {95.05, 100, 108.9};
+    const auto readings = std::make_shared<std::atomic<int>>(0);
+    if (type == SensorModel::PR6xx) {
+        pr6xxemulator::install(emu, "PR123456", "PR-670", {{bright[0], bright[1], bright[2]}});
+        // Connecting measures once: the first row is the second reading.
+        emu.on("M2\r", [=](const QByteArray&) {
+            return QList<SerialEmulator::Reply>{pr6xxemulator::measurement({bright[0], bright[1], bright[2]},
+                                                                           ++*readings <= 2 ? 0 : -8)};
+        });
+    } else {
+        cremulator::install(emu, cremulator::Options(), {{bright[0], bright[1], bright[2]}});
+        emu.on("M\r", [=](const QByteArray&) {
+            return QList<SerialEmulator::Reply>{++*readings <= 1 ? cremulator::ok("M", "Done")
+                                                                 : QByteArray("ER:-304:Low\r\n")};
+        });
+    }
+    MessageRecorder boxes;
+    Measure* m = m_thread->measure();
+    QVERIFY(m->openSensor(type));
+    std::atomic<int> rows{0};
+    connect(
+        m, &Measure::colorMeasured, m,
+        [&](int) {
+            if (++rows == 2)
+                m->stopMeasure();
+        },
+        Qt::DirectConnection);
+
+    QVERIFY2(m_rec->runAndWait(MeasureFree), qPrintable(emu.logText()));
+    QCOMPARE(m_rec->events, (QStringList{"started", "stopped"}));
+    const QList<CColor> free = m->freeList();
+    const QList<SpectrumData> spectra = m->spectrumList();
+    QCOMPARE(free.size(), 2);
+    QVERIFY2(near(free[0][1], bright[1]), qPrintable(QString::number(free[0][1])));
+    QVERIFY(free[1][0] == 0.0 && free[1][1] == 0.0 && free[1][2] == 0.0);
+    // The bright row has its spectrum; the dark row has none, neither in the list of the run's
+    // spectra (one per row) nor as the spectrum the page shows: never the bright row's.
+    QCOMPARE(spectra.size(), 2);
+    QVERIFY(spectra[0] != zeroSpectrum());
+    QCOMPARE(spectra[0].values.size(), 401);
+    QVERIFY2(spectra[1] == zeroSpectrum(), qPrintable(QString::number(spectra[1].values.value(400))));
+    QVERIFY(m->currentSpectrum() == zeroSpectrum());
+    QCOMPARE(boxes.count(), 0);
+    m->detachSensor();
 }
 
 void TestSerialDriverRuns::instrumentLostDuringAGrayRun_data()

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -73,12 +74,14 @@ private:
 // A table's text served as a chosen kind of device, without Qt's own read buffer, so that every
 // read the reader asks for reaches readData as asked: seekable and telling its true size, a
 // sequential one that cannot tell its size, or a seekable one that tells a size smaller than
-// what it then delivers (a file that grew since it was measured). It keeps the largest read.
+// what it then delivers (a file that grew since it was measured; the reader's buffer starts at
+// the size told and grows). It keeps the largest read.
 class TextDevice : public QIODevice
 {
 public:
     enum Kind { Seekable, Sequential, Understated };
-    TextDevice(const QByteArray& text, Kind kind) : m_text(text), m_kind(kind)
+    TextDevice(const QByteArray& text, Kind kind, int understatedSize = 16)
+        : m_text(text), m_kind(kind), m_understatedSize(understatedSize)
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
@@ -86,7 +89,7 @@ public:
     bool isSequential() const override { return m_kind == Sequential; }
     qint64 size() const override
     {
-        return m_kind == Understated ? qMin<qint64>(m_text.size(), 16) : m_text.size();
+        return m_kind == Understated ? qMin<qint64>(m_text.size(), m_understatedSize) : m_text.size();
     }
     qint64 largestRead = 0;
 
@@ -105,6 +108,7 @@ protected:
 private:
     QByteArray m_text;
     Kind m_kind;
+    int m_understatedSize;
     qint64 m_served = 0;
 };
 
@@ -281,6 +285,117 @@ private slots:
                                 QCOMPARE(lut->node(r, g, b)[c], fromText->node(r, g, b)[c]);
             }
         }
+    }
+
+    // Node lines of long numbers, every one of them cut somewhere by the end of what the reader
+    // has read so far: the buffer starts at the size the device tells and grows, so each size
+    // told puts the cuts elsewhere. A cut number is read whole, never as the digits before the cut.
+    void numbersCutByTheBufferAreReadWhole()
+    {
+        const QByteArray text = "L 2\n"
+                                "0.123456789 0.987654321 0.5\n"
+                                "-0.25 1e-3 0.75\r\n"
+                                "12.5 0.0625 100\n"
+                                "0.333333 0.666667 1 extra\n"
+                                "3.4028234e38 -0.000001 7\n"
+                                "0 0 0\r\n"
+                                "1.5e1 2.5E-1 0.999999\n"
+                                "0.1 0.2 0.3";
+        const float expected[8][3] = {{0.123456789f, 0.987654321f, 0.5f}, {-0.25f, 1e-3f, 0.75f},
+                                      {12.5f, 0.0625f, 100.0f},           {0.333333f, 0.666667f, 1.0f},
+                                      {3.4028234e38f, -0.000001f, 7.0f},  {0.0f, 0.0f, 0.0f},
+                                      {15.0f, 0.25f, 0.999999f},          {0.1f, 0.2f, 0.3f}};
+        for (int told = 1; told <= text.size(); ++told) {
+            TextDevice device(text, TextDevice::Understated, told);
+            std::unique_ptr<PackedLut3d> lut;
+            const auto result = correctiontables::read3d(device, "t", &lut);
+            QVERIFY2(result.error.isEmpty(),
+                     qPrintable(QString("size told %1: %2").arg(told).arg(result.error)));
+            QVERIFY(lut);
+            for (int k = 0; k < 8; ++k)
+                for (int c = 0; c < 3; ++c)
+                    QVERIFY2(lut->nodes()[3 * k + c] == expected[k][c],
+                             qPrintable(QString("size told %1, node line %2, value %3: %4")
+                                            .arg(told)
+                                            .arg(k + 1)
+                                            .arg(c + 1)
+                                            .arg(lut->nodes()[3 * k + c])));
+        }
+    }
+
+    // A file with fewer lines than its nodes is refused as ending early, even when it is large
+    // enough for its nodes and a line before its end is damaged as well. A device that cannot go
+    // back to count the lines tells the first fault it meets.
+    void aShortFileIsRefusedAsEndingEarly_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("damage"); // what a device that cannot count says
+        // Seven node lines of a 2-cube, long enough together for eight.
+        const QByteArray padded = QByteArray("0 0 0").leftJustified(40, ' ') + '\n';
+        const QByteArray head = "L 2\n" + padded + padded;
+        const QByteArray tail = padded + padded + padded + padded;
+        QTest::newRow("a word") << head + "0 x 0\n" + tail << "t:4: \"x\" is not a number";
+        QTest::newRow("two numbers") << head + "0 0\n" + tail << "t:4: expected three numbers, found 2";
+        QTest::newRow("a value beyond a float")
+            << head + "0 1e39 0\n" + tail << "t:4: 1e+39 is out of range";
+        QTest::newRow("a line too long") << head + QByteArray(70000, '0') + '\n' + tail
+                                         << "t:4: line longer than 65536 bytes";
+        QTest::newRow("nothing else") << head + padded + tail << "t:9: file ends after 7 of 8 node lines";
+        QTest::newRow("small: a large size with one line")
+            << QByteArray("L 256\n0 0 0\n") << "t:3: file ends after 1 of 16777216 node lines";
+    }
+    void aShortFileIsRefusedAsEndingEarly()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, damage);
+        const int lines = text.count('\n');
+        const QString endsEarly = QString("t:%1: file ends after %2 of %3 node lines")
+                                      .arg(lines + 1)
+                                      .arg(lines - 1)
+                                      .arg(text.startsWith("L 256") ? 16777216 : 8);
+        using Kind = TextDevice::Kind;
+        for (Kind kind : {TextDevice::Seekable, TextDevice::Understated, TextDevice::Sequential}) {
+            TextDevice device(text, kind);
+            std::unique_ptr<PackedLut3d> lut;
+            const auto result = correctiontables::read3d(device, "t", &lut);
+            QCOMPARE(result.error, kind == TextDevice::Sequential ? damage : endsEarly);
+            QVERIFY(!lut);
+        }
+        std::unique_ptr<PackedLut3d> lut;
+        QCOMPARE(correctiontables::parse3d(text, "t", &lut).error, endsEarly);
+    }
+
+    // Values at the edges of what a node holds, read from ordinary node lines.
+    void numbersAtTheEdgesOfTheirRange_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<float>("stored"); // when read
+        QTest::addColumn<QString>("error"); // empty: read
+        using Float = std::numeric_limits<float>;
+        QTest::newRow("the largest float") << QByteArray("3.4028234e38") << Float::max() << "";
+        QTest::newRow("the lowest float") << QByteArray("-3.4028234e38") << Float::lowest() << "";
+        QTest::newRow("the smallest float") << QByteArray("1.4e-45") << Float::denorm_min() << "";
+        QTest::newRow("beyond the largest float")
+            << QByteArray("3.4028236e38") << 0.0f << "t:4: 3.40282e+38 is out of range";
+        QTest::newRow("beyond the lowest float")
+            << QByteArray("-3.4028236e38") << 0.0f << "t:4: -3.40282e+38 is out of range";
+        QTest::newRow("beyond a double") << QByteArray("1e309") << 0.0f << "t:4: \"1e309\" is not a number";
+        QTest::newRow("infinity") << QByteArray("inf") << 0.0f << "t:4: \"inf\" is not a number";
+        QTest::newRow("not a number") << QByteArray("nan") << 0.0f << "t:4: \"nan\" is not a number";
+    }
+    void numbersAtTheEdgesOfTheirRange()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(float, stored);
+        QFETCH(QString, error);
+        QByteArray text = "L 2\n" + cube2Nodes();
+        text.replace("0 1 0\n", "0 " + value + " 0\n"); // node line 3, green
+        std::unique_ptr<PackedLut3d> lut;
+        const auto result = correctiontables::parse3d(text, "t", &lut);
+        QCOMPARE(result.error, error);
+        QCOMPARE(bool(lut), error.isEmpty());
+        if (lut)
+            QCOMPARE(lut->node(0, 1, 0)[1], stored);
     }
 };
 

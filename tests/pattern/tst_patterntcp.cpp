@@ -91,8 +91,8 @@ private slots:
         connectClient();
         if (QTest::currentDataTag() == QLatin1String("first request, red 300"))
             QCOMPARE(PatternTcp::sequenceNumber, 0u); // the program's first request carries 0
-        const quint32 sequence = PatternTcp::sequenceNumber;
         QVERIFY(client->sendColor(r, g, b));
+        const quint32 sequence = PatternTcp::sequenceNumber; // the number the request carries
         QCOMPARE(client->state(), int(ColorSent));
         QTRY_COMPARE(generator->requests().size(), 1);
         QCOMPARE(generator->requests().first().bytes, QByteArray("REQ") + levels + bigEndian32(sequence));
@@ -144,8 +144,8 @@ private slots:
         connectClient();
         generator->maxLevel = 4095;
         generator->splitAt = firstPart;
-        const quint32 sequence = PatternTcp::sequenceNumber;
         QVERIFY(init ? client->sendInit() : client->sendColor(1, 2, 3));
+        const quint32 sequence = PatternTcp::sequenceNumber; // the number the request carries
         QTRY_VERIFY(!generator->pending().isEmpty());
         platform::waitProcessingEvents(50); // the first part arrives and is looked at
         QCOMPARE(client->state(), int(init ? InitSent : ColorSent));
@@ -221,14 +221,13 @@ private slots:
         connectClient();
         generator->answerInit = false;
         generator->answerRequests = false;
-        const quint32 sequence = PatternTcp::sequenceNumber;
+        QVERIFY(init ? client->sendInit() : client->sendColor(1, 2, 3));
+        const quint32 sequence = PatternTcp::sequenceNumber; // the number a request carries
         QByteArray stream;
         if (init) {
-            QVERIFY(client->sendInit());
             QTRY_COMPARE(generator->initCount(), 1);
             stream = initReply(100) + initReply(200);
         } else {
-            QVERIFY(client->sendColor(1, 2, 3));
             QTRY_COMPARE(generator->requests().size(), 1);
             stream = response(sequence + quint32(staleOffset)) + response(sequence);
         }
@@ -282,7 +281,6 @@ private slots:
             QCOMPARE(client->maxValue(), 0); // an incomplete reply announces nothing
 
         generator->answerInit = true;
-        const quint32 sequence = PatternTcp::sequenceNumber;
         if (nextIsInit) {
             QVERIFY(client->sendInit());
             QTRY_COMPARE(client->maxValue(), 255);
@@ -290,6 +288,7 @@ private slots:
             QCOMPARE(client->maxValue(), 255);
         } else {
             QVERIFY(client->sendColor(9, 9, 9));
+            const quint32 sequence = PatternTcp::sequenceNumber; // the number the request carries
             QTRY_COMPARE(client->state(), int(Acknowledged));
             QCOMPARE(PatternTcp::sequenceNumber, sequence + 1);
         }
@@ -336,24 +335,48 @@ private slots:
         QFETCH(int, offset);
         connectClient();
         generator->sequenceOffset = offset;
-        const quint32 sequence = PatternTcp::sequenceNumber;
         QVERIFY(client->sendColor(9, 9, 9));
+        const quint32 sequence = PatternTcp::sequenceNumber; // the number the request carries
         QTRY_COMPARE(generator->requests().size(), 1);
         platform::waitProcessingEvents(50);
         QCOMPARE(client->state(), int(ColorSent));
         QCOMPARE(PatternTcp::sequenceNumber, sequence);
     }
 
-    void unacknowledgedNumberIsReused()
+    // A request whose wait ended unacknowledged may still be acknowledged late: the next request
+    // carries the next number, so that acknowledgement is skipped and only the next one's own
+    // counts. After that, numbers follow on without a gap.
+    void requestAfterAnUnacknowledgedOneCarriesTheNextNumber_data()
     {
+        QTest::addColumn<quint32>("first");
+        QTest::newRow("from 41") << 41u;
+        QTest::newRow("wrapping past 2^32 - 1") << 0xffffffffu;
+    }
+    void requestAfterAnUnacknowledgedOneCarriesTheNextNumber()
+    {
+        QFETCH(quint32, first);
         connectClient();
-        generator->answerRequests = false;
-        const quint32 sequence = PatternTcp::sequenceNumber;
+        QVERIFY(client->sendColor(0, 0, 0)); // acknowledged at once: no earlier request is owed
+        QTRY_COMPARE(client->state(), int(Acknowledged));
+        PatternTcp::sequenceNumber = first;
+        LogCapture log;
+        generator->lateReplies = 2;
         QVERIFY(client->sendColor(1, 1, 1));
         QVERIFY(client->sendColor(2, 2, 2));
-        QTRY_COMPARE(generator->requests().size(), 2);
-        QCOMPARE(generator->requests().at(0).sequence, sequence);
-        QCOMPARE(generator->requests().at(1).sequence, sequence);
+        QTRY_COMPARE(generator->lateCount(), 2);
+        QCOMPARE(generator->requests().at(1).sequence, first);
+        QCOMPARE(generator->requests().at(2).sequence, quint32(first + 1));
+
+        QVERIFY(generator->answerLate()); // the first request's acknowledgement
+        QTRY_COMPARE(log.messages().filter("read RSP seq").size(), 1);
+        QCOMPARE(client->state(), int(ColorSent));
+        QVERIFY(generator->answerLate());
+        QTRY_COMPARE(client->state(), int(Acknowledged));
+        QCOMPARE(PatternTcp::sequenceNumber, quint32(first + 2));
+
+        QVERIFY(client->sendColor(3, 3, 3));
+        QTRY_COMPARE(client->state(), int(Acknowledged));
+        QCOMPARE(generator->requests().at(3).sequence, quint32(first + 2));
     }
 
     void exitIsSentWithoutChangingState()

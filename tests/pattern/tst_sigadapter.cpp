@@ -2,6 +2,7 @@
 // the two outputs (local window, pattern generator with its acknowledgement).
 #include "colour/lut3d.h"
 #include "eventloopwait.h"
+#include "generatorreplywait.h"
 #include "logcapture.h"
 #include "messagerecorder.h"
 #include "pattern/correctiontables.h"
@@ -108,6 +109,22 @@ class TestSigAdapter : public QObject
             return false;
         VirtualClock opening(5);
         return !open || adapter.startPattern();
+    }
+
+    // useGenerator, with `stopped` as the operator's stop that the adapter's waits ask after.
+    static bool useGeneratorStoppedBy(SigAdapter& adapter, PatternGeneratorEmulator& generator,
+                                      const bool& stopped)
+    {
+        adapter.setStopCheck([&stopped] { return stopped; });
+        return useGenerator(adapter, generator);
+    }
+
+    // startPattern under a virtual clock, with the generator's INI reply let in however long
+    // the loopback takes.
+    static bool openWithReplies(SigAdapter& adapter, const PatternGeneratorEmulator& generator)
+    {
+        const GeneratorReplyWait replies(adapter.tcp, generator);
+        return adapter.startPattern();
     }
 
 private slots:
@@ -393,7 +410,6 @@ private slots:
         QCOMPARE(SigAdapter::levelCount(), 1024);
 
         QSignalSpy errors(&adapter, &SigAdapter::tcpErrorOccured);
-        const quint32 sequence = PatternTcp::sequenceNumber;
         adapter.chgPattenColor(0.5, 0.25, 1.0, 0, 0);
         QCOMPARE(errors.count(), 0);
         QCOMPARE(adapter.tcp->state(), int(Acknowledged));
@@ -402,7 +418,7 @@ private slots:
         QCOMPARE(request.r, 512); // 0.5 x 1023 = 511.5 goes up
         QCOMPARE(request.g, 256);
         QCOMPARE(request.b, 1023);
-        QCOMPARE(request.sequence, sequence);
+        QCOMPARE(PatternTcp::sequenceNumber, request.sequence + 1); // acknowledged
         QVERIFY(!adapter.window->isVisible());
 
         adapter.stopPattern();
@@ -455,8 +471,8 @@ private slots:
                 QCOMPARE(clock.elapsed(), qint64(ackAfterMs));
             }
         }
-        if (ackAfterMs < 0) // the second request carries the unacknowledged number again
-            QCOMPARE(generator.requests().at(1).sequence, generator.requests().at(0).sequence);
+        if (ackAfterMs < 0) // the second request carries a number of its own
+            QCOMPARE(generator.requests().at(1).sequence, generator.requests().at(0).sequence + 1);
     }
 
     void aStopEndsTheGeneratorsWaitsWithoutAFailure_data()
@@ -487,6 +503,153 @@ private slots:
             QVERIFY2(clock.elapsed() <= 1050, qPrintable(QString::number(clock.elapsed())));
             QCOMPARE(errors.count(), 0);
         }
+    }
+
+    // A generator acknowledges the last run's colour after that colour's wait has failed, or
+    // after the operator stopped in it: the acknowledgement comes 2 s into the wait for the next
+    // run's first colour, which goes on to its own acknowledgement, or fails, as if it had not
+    // come.
+    void aLateAcknowledgementIsNotTakenForTheNextRunsColour_data()
+    {
+        QTest::addColumn<bool>("lastStopped");
+        QTest::addColumn<int>("ownAckAtMs"); // into the next colour's wait; -1: never
+        QTest::newRow("failed colour, the next one's acknowledgement follows") << false << 3000;
+        QTest::newRow("failed colour, the next one is never acknowledged") << false << -1;
+        QTest::newRow("stopped colour, the next one's acknowledgement follows") << true << 3000;
+    }
+    void aLateAcknowledgementIsNotTakenForTheNextRunsColour()
+    {
+        QFETCH(bool, lastStopped);
+        QFETCH(int, ownAckAtMs);
+        bool stopped = false;
+        WorkingDir dir;
+        PatternGeneratorEmulator generator;
+        SigAdapter adapter;
+        QVERIFY(useGeneratorStoppedBy(adapter, generator, stopped));
+        QSignalSpy errors(&adapter, &SigAdapter::tcpErrorOccured);
+        {
+            VirtualClock clock(1);
+            QVERIFY(openWithReplies(adapter, generator));
+            generator.lateReplies = 1;
+            if (lastStopped)
+                clock.schedule(clock.elapsed() + 1000, [&] { stopped = true; });
+            adapter.chgPattenColor(0.0, 0.0, 1.0, 1, 90); // blue
+        }
+        QCOMPARE(errors.count(), lastStopped ? 0 : 1);
+        adapter.stopPattern();
+        QTRY_COMPARE(generator.lateCount(), 1);
+        stopped = false;
+        errors.clear();
+
+        LogCapture log;
+        const auto readReplies = [&] { return log.messages().filter("read RSP seq").size(); };
+        // Sends the oldest late reply and lets the client read it.
+        const auto answerLate = [&] {
+            const int before = readReplies();
+            if (generator.answerLate())
+                testenv::waitUntil([&] { return readReplies() > before; }, 5000);
+        };
+        VirtualClock clock(1);
+        QVERIFY(openWithReplies(adapter, generator));
+        const qint64 sentAt = clock.elapsed();
+        if (ownAckAtMs >= 0)
+            generator.lateReplies = 1;
+        else
+            generator.answerRequests = false;
+        clock.schedule(sentAt + 2000, answerLate);
+        if (ownAckAtMs >= 0)
+            clock.schedule(sentAt + ownAckAtMs, answerLate);
+        adapter.chgPattenColor(1.0, 1.0, 1.0, 1, 0); // white
+
+        if (ownAckAtMs >= 0) {
+            QCOMPARE(clock.elapsed() - sentAt, qint64(ownAckAtMs));
+            QCOMPARE(errors.count(), 0);
+            QCOMPARE(adapter.tcp->state(), int(Acknowledged));
+        } else {
+            QCOMPARE(clock.elapsed() - sentAt, qint64(101 * 50));
+            QCOMPARE(errors.count(), 1);
+        }
+        QCOMPARE(generator.lateCount(), 0);
+        QCOMPARE(readReplies(), ownAckAtMs >= 0 ? 2 : 1); // the stale one was read, and skipped
+        QCOMPARE(generator.requests().size(), 2);
+        QCOMPARE(generator.requests().at(1).sequence, generator.requests().at(0).sequence + 1);
+    }
+
+    // The operator stops in the INI wait before the generator has answered and starts again at
+    // once; the generator's reply to the stopped INI comes half a second later. The new run's
+    // full scale is the one the generator announces, not the sum of the two replies.
+    void aStoppedInitsLateReplyIsNotAddedToTheNextOnes()
+    {
+        bool stopped = false;
+        WorkingDir dir;
+        PatternGeneratorEmulator generator; // announces 255
+        SigAdapter adapter;
+        QVERIFY(useGeneratorStoppedBy(adapter, generator, stopped));
+        VirtualClock clock(5);
+        LogCapture log;
+
+        generator.lateReplies = 1;
+        clock.schedule(500, [&] { stopped = true; });
+        QVERIFY(!adapter.startPattern());
+        adapter.stopPattern();
+        QTRY_COMPARE(generator.lateCount(), 1);
+        stopped = false;
+
+        const int startWaits = clock.waits();
+        clock.schedule(clock.elapsed() + 500, [&] {
+            // An INI the new start has sent by then is answered at once, before the late reply.
+            if (adapter.tcp->state() == InitSent)
+                testenv::waitUntil([&] { return adapter.tcp->maxValue() != 0; }, 5000);
+            const int reads = log.messages().count("readData");
+            QVERIFY(generator.answerLate());
+            testenv::waitUntil([&] { return log.messages().count("readData") > reads; }, 5000);
+        });
+        QVERIFY(openWithReplies(adapter, generator));
+        QCOMPARE(SigAdapter::fullScale, 255);
+        QCOMPARE(generator.initCount(), 2);
+        // The new INI went out once the stopped one's time was over, and had its whole wait.
+        const QList<int> waits = clock.requested().mid(startWaits);
+        QCOMPARE(waits.size(), 2);
+        QVERIFY2(waits.first() > 0 && waits.first() <= 2000, qPrintable(QString::number(waits.first())));
+        QCOMPARE(waits.last(), 2000);
+
+        adapter.chgPattenColor(0.5, 0.5, 0.5, 0, 0);
+        QCOMPARE(generator.requests().size(), 1);
+        QCOMPARE(generator.requests().first().r, 128); // half of 255, not full white of 510
+    }
+
+    // The wait for a stopped INI's reply ends at a stop like the INI wait itself: the output
+    // does not open and no INI goes out. Once the stop is lifted, the next start opens it.
+    void aStopEndsTheWaitForAStoppedInitsReply_data()
+    {
+        QTest::addColumn<int>("stopAtMs"); // into the second start; 0: the stop is still standing
+        QTest::newRow("the stop still standing") << 0;
+        QTest::newRow("a stop during the wait") << 500;
+    }
+    void aStopEndsTheWaitForAStoppedInitsReply()
+    {
+        QFETCH(int, stopAtMs);
+        bool stopped = true;
+        WorkingDir dir;
+        PatternGeneratorEmulator generator;
+        SigAdapter adapter;
+        QVERIFY(useGeneratorStoppedBy(adapter, generator, stopped));
+        VirtualClock clock(5);
+        QVERIFY(!adapter.startPattern()); // stopped in its INI wait at once
+        QTRY_COMPARE(generator.initCount(), 1);
+
+        if (stopAtMs > 0) {
+            stopped = false;
+            clock.schedule(clock.elapsed() + stopAtMs, [&] { stopped = true; });
+        }
+        QVERIFY(!adapter.startPattern());
+        platform::waitProcessingEvents(20);
+        QCOMPARE(generator.initCount(), 1);
+
+        stopped = false;
+        QVERIFY(openWithReplies(adapter, generator));
+        QCOMPARE(generator.initCount(), 2);
+        QCOMPARE(SigAdapter::fullScale, 255);
     }
 
     void connectionBoxWaitsUntilTheWaitIsOver_data()

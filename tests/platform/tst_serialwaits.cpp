@@ -7,6 +7,7 @@
 #include "serialemulator.h"
 #include "testenv.h"
 
+#include <QElapsedTimer>
 #include <QSemaphore>
 #include <QThread>
 #include <QTimer>
@@ -65,11 +66,14 @@ void TestSerialWaits::guiThreadHandlesEventsWhileTheLineWaits()
     constexpr int kTicks = 5;
     bool waiting = false;
     int ticksWhileWaiting = 0;
+    QElapsedTimer sinceReply;
     QTimer ticker;
     ticker.setInterval(20);
     connect(&ticker, &QTimer::timeout, this, [&] {
-        if (waiting && ++ticksWhileWaiting == kTicks)
+        if (waiting && ++ticksWhileWaiting == kTicks) {
             emu.send("12345678");
+            sinceReply.start();
+        }
     });
     ticker.start();
     bool queuedCallRan = false;
@@ -81,7 +85,10 @@ void TestSerialWaits::guiThreadHandlesEventsWhileTheLineWaits()
     waiting = false;
 
     QCOMPARE(got, QByteArray("12345678"));
-    QCOMPARE(ticksWhileWaiting, kTicks);
+    QVERIFY2(ticksWhileWaiting >= kTicks, qPrintable(QString::number(ticksWhileWaiting)));
+    // The call ended on the reply, far inside its bound; how many more ticks came before it
+    // returned depends on how busy the machine is.
+    QVERIFY2(sinceReply.elapsed() < kWaitMs / 4, qPrintable(QString::number(sinceReply.elapsed())));
     QVERIFY(queuedCallRan);
 
     // The line is as usable afterwards as before.

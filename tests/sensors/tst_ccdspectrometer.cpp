@@ -228,10 +228,9 @@ private slots:
             QVERIFY(expected >= 0.0);
             QCOMPARE(v.at(nm - 380), float(expected));
         }
-        // The second reading after one acquisition has nothing new.
-        const SpectrumData before = sensor.spectrum;
+        // The second reading after one acquisition has nothing new: no spectrum, not the first's.
         QVERIFY(sensor.GetColor() == nullColor);
-        QCOMPARE(sensor.spectrum, before);
+        QCOMPARE(sensor.spectrum, zeroSpectrum());
 
         fake.journal->clear();
         sensor.close();
@@ -424,9 +423,8 @@ private slots:
         deliverEvents();
         sensor.startMeasure();
         deliverEvents();
-        const SpectrumData before = sensor.spectrum;
         QVERIFY(sensor.GetColor() == nullColor);
-        QCOMPARE(sensor.spectrum, before);
+        QCOMPARE(sensor.spectrum, zeroSpectrum());
         sensor.close();
     }
 

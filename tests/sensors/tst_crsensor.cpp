@@ -559,16 +559,16 @@ void TestCRSensor::spectra_data()
 {
     QTest::addColumn<int>("stepNm");
     QTest::addColumn<QByteArray>("reply"); // to "RM Spectrum"; empty: the instrument's own
-    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("whole"); // false: the reading has no spectrum
 
     const QByteArray full = cremulator::spectrum(kColour, 1);
     const QList<QByteArray> lines = full.split('\n'); // the header, 401 values, an empty tail
     QTest::newRow("1 nm, 401 values") << 1 << QByteArray() << true;
     QTest::newRow("4 nm, 101 values resampled") << 4 << QByteArray() << true;
-    // A spectrum cut short is not taken: the one before stays.
-    QTest::newRow("fewer lines than announced: spectrum kept") << 1 << lines.mid(0, 201).join('\n') + "\n"
-                                                                 << false;
-    QTest::newRow("last value cut before its CR LF: spectrum kept") << 1 << full.left(full.size() - 3) << false;
+    // A spectrum cut short is not taken, and the one before is not the reading's either.
+    QTest::newRow("fewer lines than announced: no spectrum") << 1 << lines.mid(0, 201).join('\n') + "\n"
+                                                               << false;
+    QTest::newRow("last value cut before its CR LF: no spectrum") << 1 << full.left(full.size() - 3) << false;
 }
 
 void TestCRSensor::spectra()
@@ -583,7 +583,7 @@ void TestCRSensor::spectra()
     auto sensor = connectedSensor(emu, o);
     QVERIFY(sensor);
     if (!whole)
-        QVERIFY(sensor->GetColor() != nullColor); // a spectrum to keep
+        QVERIFY(sensor->GetColor() != nullColor); // a spectrum before
     const SpectrumData before = sensor->spectrum;
     if (!reply.isEmpty())
         emu.on("RM Spectrum\r", Reply(reply));
@@ -591,7 +591,7 @@ void TestCRSensor::spectra()
     QVERIFY2(c != nullColor, qPrintable(emu.logText()));
     if (!whole) {
         QCOMPARE(before.values[400], cremulator::spectrumValue(kColour, 780));
-        QVERIFY(sensor->spectrum == before);
+        QVERIFY(sensor->spectrum == zeroSpectrum());
         return;
     }
     QCOMPARE(sensor->spectrum.minWaveLength, 380);

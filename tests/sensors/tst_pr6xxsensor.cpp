@@ -52,21 +52,23 @@ QByteArray listOf(int lines, float value)
     return pr6xxemulator::list(QVector<float>(lines, value));
 }
 
-// What differs between a reading and the scene's reading `expected` (empty: nothing): its Y
-// (`expectedY` when given: -1 the null colour, 0 the zero colour), and its spectrum, which is
-// `expected`'s own, or `before` when the driver keeps the spectrum of a failed list.
-QString differenceFromReading(const CColor& c, const SpectrumData& spectrum, const Xyz& expected,
-                              const SpectrumData* before = nullptr, double expectedY = -2)
+// What differs between a reading and the one expected (empty: nothing): its Y (`expectedY`: -1
+// the null colour, 0 the zero colour), and its spectrum: that of the lists of the scene's reading
+// `lists`, or none (the zero spectrum, never an earlier reading's) when `lists` is null.
+QString differenceFromReading(const CColor& c, const SpectrumData& spectrum, double expectedY, const Xyz* lists)
 {
-    if (expectedY == -2)
-        expectedY = expected.y;
-    if (expectedY < 0)
-        return c == nullColor ? QString() : QString("Y %1, expected none").arg(c[1]);
-    if (c == nullColor || !near(c[1], expectedY))
+    if (expectedY < 0 && c != nullColor)
+        return QString("Y %1, expected none").arg(c[1]);
+    if (expectedY >= 0 && (c == nullColor || !near(c[1], expectedY)))
         return QString("Y %1, expected %2").arg(c == nullColor ? -1.0 : c[1]).arg(expectedY);
-    if (before && spectrum == *before)
-        return QString();
-    const QVector<float> light = pr6xxemulator::lightList(expected, pr6xx::kLines);
+    if (!lists) {
+        if (spectrum == zeroSpectrum())
+            return QString();
+        return QString("spectrum %1..%2, expected none")
+            .arg(spectrum.values.value(0))
+            .arg(spectrum.values.value(400));
+    }
+    const QVector<float> light = pr6xxemulator::lightList(*lists, pr6xx::kLines);
     const QVector<float> dark = pr6xxemulator::darkList(pr6xx::kLines);
     const float first = light.first() - dark.first();
     const float last = light.last() - dark.last();
@@ -77,6 +79,12 @@ QString differenceFromReading(const CColor& c, const SpectrumData& spectrum, con
             .arg(first)
             .arg(last);
     return QString();
+}
+
+// The scene's reading `expected`, with its spectrum.
+QString differenceFromReading(const CColor& c, const SpectrumData& spectrum, const Xyz& expected)
+{
+    return differenceFromReading(c, spectrum, expected.y, &expected);
 }
 
 } // namespace
@@ -463,7 +471,7 @@ void TestPR6xxSensor::readingOutcomes_data()
     QTest::addColumn<Reply>("dark");
     QTest::addColumn<Reply>("light");
     QTest::addColumn<QString>("outcome"); // "colour", "zero", "null"
-    QTest::addColumn<bool>("spectrumChanged");
+    QTest::addColumn<bool>("ownSpectrum"); // false: none
 
     const Reply m = pr6xxemulator::measurement(kColour);
     const Reply dark = listOf(256, 0.1f);
@@ -488,14 +496,14 @@ void TestPR6xxSensor::readingOutcomes_data()
                                                       << "null" << false;
     QTest::newRow("too dark, stops before its CR LF: null colour") << Reply("-0008") << dark << light << "null"
                                                                    << false;
-    QTest::newRow("dark list fails: colour, spectrum kept") << m << Reply::silence() << light << "colour" << false;
+    QTest::newRow("dark list fails: colour, no spectrum") << m << Reply::silence() << light << "colour" << false;
     const QByteArray lightList = listOf(256, 1.1f);
-    QTest::newRow("light list stops in its last value: colour, spectrum kept")
+    QTest::newRow("light list stops in its last value: colour, no spectrum")
         << m << dark << Reply(lightList.left(lightList.size() - 4)) << "colour" << false;
-    QTest::newRow("light list stops a line short: colour, spectrum kept")
+    QTest::newRow("light list stops a line short: colour, no spectrum")
         << m << dark << Reply(lightList.left(lightList.size() - pr6xx::kLineLength)) << "colour" << false;
-    QTest::newRow("light list short: colour, spectrum kept") << m << dark << Reply(listOf(100, 1.1f)) << "colour"
-                                                             << false;
+    QTest::newRow("light list short: colour, no spectrum") << m << dark << Reply(listOf(100, 1.1f)) << "colour"
+                                                           << false;
 }
 
 void TestPR6xxSensor::readingOutcomes()
@@ -504,7 +512,7 @@ void TestPR6xxSensor::readingOutcomes()
     QFETCH(Reply, dark);
     QFETCH(Reply, light);
     QFETCH(QString, outcome);
-    QFETCH(bool, spectrumChanged);
+    QFETCH(bool, ownSpectrum);
     SerialEmulator emu;
     auto sensor = connectedSensor(emu);
     QVERIFY(sensor);
@@ -541,10 +549,14 @@ void TestPR6xxSensor::readingOutcomes()
         QVERIFY(c == nullColor);
         QCOMPARE(raw.count(), 0);
     }
-    QCOMPARE(sensor->spectrum != before, spectrumChanged);
-    if (spectrumChanged) {
+    if (ownSpectrum) {
+        QVERIFY(sensor->spectrum != before);
         QCOMPARE(sensor->spectrum.values.size(), 401);
         QVERIFY(near(sensor->spectrum.values[200], 1.0f));
+    } else {
+        // None, never the spectrum of the reading before (taken while connecting).
+        QVERIFY(before != zeroSpectrum());
+        QVERIFY(sensor->spectrum == zeroSpectrum());
     }
 }
 
@@ -553,6 +565,7 @@ void TestPR6xxSensor::answersStayWithTheirCommand_data()
     QTest::addColumn<QByteArray>("command"); // of the first reading, meeting the fault
     QTest::addColumn<QList<Reply>>("fault");
     QTest::addColumn<double>("faultY");      // what that reading gives: -1 the null colour, else Y
+    QTest::addColumn<int>("faultLists");     // the scene's reading its spectrum is of; -1 none
 
     const PR6xxSensor::Timing t = quickTiming();
     const QByteArray stale = pr6xxemulator::measurement(kStale);
@@ -560,30 +573,33 @@ void TestPR6xxSensor::answersStayWithTheirCommand_data()
     const QByteArray m2 = "M2\r";
     const double own = kScene.at(1).y;
     QTest::newRow("measurement late beyond its wait")
-        << m2 << QList<Reply>{Reply(stale).after(t.measureDeadlineMs + 300)} << -1.0;
-    QTest::newRow("measurement silent") << m2 << QList<Reply>{Reply::silence()} << -1.0;
-    QTest::newRow("measurement short") << m2 << QList<Reply>{Reply(stale.left(20))} << -1.0;
+        << m2 << QList<Reply>{Reply(stale).after(t.measureDeadlineMs + 300)} << -1.0 << -1;
+    QTest::newRow("measurement silent") << m2 << QList<Reply>{Reply::silence()} << -1.0 << -1;
+    QTest::newRow("measurement short") << m2 << QList<Reply>{Reply(stale.left(20))} << -1.0 << -1;
     QTest::newRow("measurement partial, the rest after the wait")
-        << m2 << QList<Reply>{Reply(stale).split(20, t.measureDeadlineMs + 200)} << -1.0;
+        << m2 << QList<Reply>{Reply(stale).split(20, t.measureDeadlineMs + 200)} << -1.0 << -1;
     QTest::newRow("measurement longer, read to its length inside Z")
-        << m2 << QList<Reply>{Reply("00000,0,5.000e+01,5.000e+01,5.00000000e+01\r\n")} << -1.0;
-    QTest::newRow("a second answer after its own") << m2 << QList<Reply>{Reply(stale + stale)} << kStale.y;
-    QTest::newRow("error status") << m2 << QList<Reply>{Reply("-0003\r\n")} << -1.0;
-    QTest::newRow("too dark: black") << m2 << QList<Reply>{Reply(pr6xxemulator::measurement(kStale, -8))} << 0.0;
-    QTest::newRow("garbage") << m2 << QList<Reply>{Reply(QByteArray(39, '#'))} << -1.0;
+        << m2 << QList<Reply>{Reply("00000,0,5.000e+01,5.000e+01,5.00000000e+01\r\n")} << -1.0 << -1;
+    // The lists are those of the scene the instrument measured last: the stale answers were not
+    // its measurement.
+    QTest::newRow("a second answer after its own") << m2 << QList<Reply>{Reply(stale + stale)} << kStale.y << 0;
+    QTest::newRow("error status") << m2 << QList<Reply>{Reply("-0003\r\n")} << -1.0 << -1;
+    QTest::newRow("too dark: black") << m2 << QList<Reply>{Reply(pr6xxemulator::measurement(kStale, -8))} << 0.0
+                                     << -1;
+    QTest::newRow("garbage") << m2 << QList<Reply>{Reply(QByteArray(39, '#'))} << -1.0 << -1;
     const auto measurementOf = [](const QByteArray& fields) {
         return Reply(fields.leftJustified(pr6xx::kMeasureLength - 2, ' ') + "\r\n");
     };
-    QTest::newRow("nan value") << m2 << QList<Reply>{measurementOf("00000,0,5.0e+01,nan,5.0e+01")} << -1.0;
-    QTest::newRow("inf value") << m2 << QList<Reply>{measurementOf("00000,0,inf,5.0e+01,5.0e+01")} << -1.0;
-    // A failed list keeps the spectrum as it was; the colour is the reading's own.
+    QTest::newRow("nan value") << m2 << QList<Reply>{measurementOf("00000,0,5.0e+01,nan,5.0e+01")} << -1.0 << -1;
+    QTest::newRow("inf value") << m2 << QList<Reply>{measurementOf("00000,0,inf,5.0e+01,5.0e+01")} << -1.0 << -1;
+    // A failed list leaves the reading without a spectrum; the colour is the reading's own.
     QTest::newRow("dark list late beyond its wait")
-        << QByteArray("D9\r") << QList<Reply>{Reply(staleDark).after(t.listDeadlineMs + 300)} << own;
+        << QByteArray("D9\r") << QList<Reply>{Reply(staleDark).after(t.listDeadlineMs + 300)} << own << -1;
     QTest::newRow("dark list partial, the rest after the wait")
-        << QByteArray("D9\r") << QList<Reply>{Reply(staleDark).split(400, t.listDeadlineMs + 200)} << own;
+        << QByteArray("D9\r") << QList<Reply>{Reply(staleDark).split(400, t.listDeadlineMs + 200)} << own << -1;
     QTest::newRow("light list late beyond its wait")
-        << QByteArray("D8\r") << QList<Reply>{Reply(staleDark).after(t.listDeadlineMs + 300)} << own;
-    QTest::newRow("light list error status") << QByteArray("D8\r") << QList<Reply>{Reply("-0001\r\n")} << own;
+        << QByteArray("D8\r") << QList<Reply>{Reply(staleDark).after(t.listDeadlineMs + 300)} << own << -1;
+    QTest::newRow("light list error status") << QByteArray("D8\r") << QList<Reply>{Reply("-0001\r\n")} << own << -1;
 }
 
 void TestPR6xxSensor::answersStayWithTheirCommand()
@@ -591,6 +607,7 @@ void TestPR6xxSensor::answersStayWithTheirCommand()
     QFETCH(QByteArray, command);
     QFETCH(QList<Reply>, fault);
     QFETCH(double, faultY);
+    QFETCH(int, faultLists);
     SerialEmulator emu;
     emu.bindTo(1);
     pr6xxemulator::install(emu, "PR123456", "PR-670", kScene);
@@ -601,9 +618,9 @@ void TestPR6xxSensor::answersStayWithTheirCommand()
     emu.once(command, fault);
 
     // The reading that meets the fault gives its own answer or none, never another's ...
-    const SpectrumData before = sensor->spectrum;
     const CColor first = sensor->GetColor();
-    QString wrong = differenceFromReading(first, sensor->spectrum, kScene.at(1), &before, faultY);
+    QString wrong = differenceFromReading(first, sensor->spectrum, faultY,
+                                          faultLists < 0 ? nullptr : &kScene.at(faultLists));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong + "\n" + emu.logText()));
     // ... and every reading after it is its own: not one behind, not failing for good. A fault
     // that kept the measurement from the instrument leaves its scene where it was.

@@ -10,6 +10,7 @@
 #include "measure/measurethread.h"
 #include "pattern/patternwindow.h"
 #include "pattern/sigadapter.h"
+#include "platform/messagepresenter.h"
 #include "platform/settings.h"
 #include "shell/fullscene.h"
 
@@ -30,6 +31,33 @@
 
 using namespace mainwindowharness;
 
+namespace {
+
+// While it lives, notes the text of every box shown while `window` has a run or a chain under
+// way, and passes the box on to the presenter installed before it (a MessageRecorder).
+class BoxesWhileMeasuring
+{
+public:
+    explicit BoxesWhileMeasuring(const MainWindow& window)
+    {
+        m_previous = platform::setMessagePresenter([this, &window](QMessageBox& box) {
+            if (window.isMeasuring())
+                texts << box.text();
+            return m_previous(box);
+        });
+    }
+    ~BoxesWhileMeasuring() { platform::setMessagePresenter(std::move(m_previous)); }
+    BoxesWhileMeasuring(const BoxesWhileMeasuring&) = delete;
+    BoxesWhileMeasuring& operator=(const BoxesWhileMeasuring&) = delete;
+
+    QStringList texts;
+
+private:
+    platform::MessagePresenter m_previous;
+};
+
+} // namespace
+
 class TestMainWindowChain : public QObject
 {
     Q_OBJECT
@@ -48,6 +76,10 @@ private slots:
     void commandsDuringTheGeneratorStartWait();
     void stopDuringTheRunsGeneratorWaits_data();
     void stopDuringTheRunsGeneratorWaits();
+    void generatorFailureEndsTheChainAndReleasesIt_data();
+    void generatorFailureEndsTheChainAndReleasesIt();
+    void connectionBoxWaitsForTheRunAndItsBoxes_data();
+    void connectionBoxWaitsForTheRunAndItsBoxes();
 
 private:
     std::unique_ptr<MainWindow> window;
@@ -70,7 +102,8 @@ void TestMainWindowChain::failedPatternOutputRestoresTheStartButton_data()
     QTest::addColumn<bool>("chain");
     QTest::addColumn<int>("runs");
     QTest::newRow("single run") << false << 1;
-    QTest::newRow("Measure ALL: every mode fails, the chain goes on to its end") << true << 5;
+    // The chain's first run cannot start: no further mode can be shown either.
+    QTest::newRow("Measure ALL: the first output fails, the chain ends there") << true << 1;
 }
 
 void TestMainWindowChain::failedPatternOutputRestoresTheStartButton()
@@ -92,12 +125,151 @@ void TestMainWindowChain::failedPatternOutputRestoresTheStartButton()
     QTRY_VERIFY_WITH_TIMEOUT(started.size() == runs && boxes.count() == runs + 1, 20000);
     QVERIFY(waitUntilIdle(p));
 
-    QCOMPARE(boxes.count(), runs + 1); // the simulator question, then one error per run
+    QCOMPARE(boxes.count(), runs + 1); // the simulator question, then the run's error
     QCOMPARE(boxes.last().title, QString("Error"));
     QCOMPARE(boxes.last().text, QString("Measurement encounter some problems.         "));
     QCOMPARE(boxes.last().informativeText, QString("Network to the Monitor failed!"));
     QVERIFY(!texts(boxes).contains(kFinishedText));
     QVERIFY(showsPicture(p.startButton(), ":/menu/resource/button_start_not.png"));
+    QVERIFY(!window->isMeasuring());
+    QVERIFY(!p.measureAllRunning());
+    QVERIFY(Measure::closePatternAfterRun());
+}
+
+void TestMainWindowChain::generatorFailureEndsTheChainAndReleasesIt_data()
+{
+    QTest::addColumn<bool>("duringRun"); // silent from a colour of the gamut run; else from its INI
+    QTest::newRow("no acknowledgement of a gamut colour") << true;
+    QTest::newRow("no answer to the gamut run's INI") << false;
+}
+
+void TestMainWindowChain::generatorFailureEndsTheChainAndReleasesIt()
+{
+    // The generator serves the gray run, then falls silent. The chain ends with one failure box
+    // and no further mode, and the generator is told to stop showing the colour it was left with.
+    QFETCH(bool, duringRun);
+    MainWindowProbe p(*window);
+    useQuickRuns(2);
+    MessageRecorder boxes;
+    PatternGeneratorEmulator generator;
+    QVERIFY(useGenerator(generator, p.measure()));
+    VirtualClock clock(1);
+    GeneratorReplyWait replies(p.measure()->sigAdapter()->tcp, generator);
+    QList<int> started;
+    recordStartedModes(p, started);
+    if (duringRun) {
+        connect(p.measure(), &Measure::colorMeasured, window.get(), [&](int mode) {
+            if (mode == MeasureGamut)
+                generator.answerRequests = false;
+        });
+    } else {
+        connect(p.thread(), &QThread::finished, window.get(), [&] {
+            if (started == QList<int>{0})
+                generator.answerInit = false;
+        });
+    }
+    boxes.clear();
+
+    p.measureAll()->trigger(); // returns when the chain has ended
+    QVERIFY(waitUntilIdle(p));
+
+    QCOMPARE(started, (QList<int>{0, 1}));
+    QCOMPARE(p.measure()->gamutList().size(), duringRun ? 1 : 0);
+    QVERIFY(p.measure()->satList().isEmpty());
+    QCOMPARE(texts(boxes), (QStringList{kSimulatorText, "Measurement encounter some problems.         "}));
+    QCOMPARE(boxes.last().informativeText, QString("Network to the Monitor failed!"));
+    QTRY_COMPARE(generator.exitCount(), 1);
+    QTest::qWait(50);
+    QCOMPARE(generator.exitCount(), 1);
+    QVERIFY(!p.measureAllRunning());
+    QVERIFY(Measure::closePatternAfterRun());
+    QVERIFY(showsPicture(p.startButton(), ":/menu/resource/button_start_not.png"));
+    QVERIFY(!window->isMeasuring());
+}
+
+void TestMainWindowChain::connectionBoxWaitsForTheRunAndItsBoxes_data()
+{
+    QTest::addColumn<bool>("chain");
+    QTest::addColumn<QString>("when");
+    QTest::newRow("Start, a connection during the run") << false << "run";
+    QTest::newRow("Measure ALL, a connection during a run") << true << "run";
+    QTest::newRow("Measure ALL, a connection between two runs") << true << "between runs";
+    QTest::newRow("Measure ALL on the generator, a reconnection in a colour's wait that then fails")
+        << true << "reconnection";
+}
+
+void TestMainWindowChain::connectionBoxWaitsForTheRunAndItsBoxes()
+{
+    // The generator client connects while a run or a chain is under way. Its box comes once the
+    // run or the chain has ended and its own boxes were answered: never while it waits for its
+    // next page, nor over (or before) a failed run's box.
+    QFETCH(bool, chain);
+    QFETCH(QString, when);
+    const QString connectedText = "Monitor Color Pattern Tcp connected.";
+    MainWindowProbe p(*window);
+    useQuickRuns(2);
+    MessageRecorder boxes;
+    BoxesWhileMeasuring shownWhileMeasuring(*window);
+    PatternGeneratorEmulator generator;
+    PatternTcp* tcp = p.measure()->sigAdapter()->tcp;
+    if (when == "reconnection") {
+        QVERIFY(useGenerator(generator, p.measure()));
+    } else {
+        // The program's own window shows the colours; the client connects on the way.
+        QVERIFY(generator.listen());
+        platform::writeSetting("measure", "ipadd", "127.0.0.1");
+        platform::writeSetting("measure", "tcpport", int(generator.port()));
+    }
+    VirtualClock clock(1);
+    GeneratorReplyWait replies(tcp, generator);
+    boxes.clear();
+    shownWhileMeasuring.texts.clear();
+    const auto connectNow = [&] {
+        tcp->connectToServer();
+        QVERIFY(testenv::waitUntil([&] { return tcp->isConnected() && generator.hasClient(); }, 10000));
+    };
+    QList<int> started;
+    recordStartedModes(p, started);
+    bool done = false;
+    connect(p.measure(), &Measure::colorMeasured, window.get(), [&](int mode) {
+        if (done || when == "between runs" || mode != (chain ? MeasureGamut : MeasureGray))
+            return;
+        done = true;
+        if (when == "run") {
+            connectNow();
+            return;
+        }
+        // The next colour goes unacknowledged; in its wait the generator drops the client, and
+        // the client connects again.
+        generator.answerRequests = false;
+        atVirtualTime(clock, window.get(), clock.elapsed() + 1000, [&] {
+            generator.closeClient();
+            QVERIFY(testenv::waitUntil([&] { return !tcp->isConnected(); }, 10000));
+            connectNow();
+        });
+    });
+    connect(p.thread(), &QThread::finished, window.get(), [&] {
+        if (when == "between runs" && !done && started == QList<int>{0}) {
+            done = true;
+            connectNow();
+        }
+    });
+
+    if (chain)
+        p.measureAll()->trigger(); // returns when the chain has ended
+    else
+        p.start();
+    QVERIFY(waitUntilIdle(p));
+    QTRY_VERIFY(texts(boxes).contains(connectedText));
+    QTest::qWait(50);
+
+    QVERIFY(done);
+    const QString failed = "Measurement encounter some problems.         ";
+    const QString end = when == "reconnection" ? failed : QString(kFinishedText);
+    QCOMPARE(texts(boxes), (QStringList{kSimulatorText, end, connectedText}));
+    QVERIFY2(!shownWhileMeasuring.texts.contains(connectedText),
+             qPrintable(shownWhileMeasuring.texts.join('|')));
+    QCOMPARE(started.size(), when == "reconnection" ? 2 : chain ? 5 : 1);
     QVERIFY(!window->isMeasuring());
 }
 

@@ -63,6 +63,8 @@ private slots:
     void startOnTheFreePageDrawsEveryReading_data();
     void startOnTheFreePageDrawsEveryReading();
     void startDuringASlideMeasuresThePageItLandsOn();
+    void stopDuringASlideCancelsADeferredStart_data();
+    void stopDuringASlideCancelsADeferredStart();
     void confirmationBoxesLeadToTheStart_data();
     void confirmationBoxesLeadToTheStart();
     void commandsDuringARunAreRefused_data();
@@ -282,6 +284,56 @@ void TestMainWindowRuns::startDuringASlideMeasuresThePageItLandsOn()
     QCOMPARE(started, QList<int>{1});
     QCOMPARE(p.measure()->gamutList().size(), 7);
     QVERIFY(p.measure()->grayList().isEmpty());
+}
+
+void TestMainWindowRuns::stopDuringASlideCancelsADeferredStart_data()
+{
+    QTest::addColumn<bool>("measureAll");
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Start, then the stop button") << false << false;
+    QTest::newRow("Start, then Esc") << false << true;
+    QTest::newRow("Measure ALL, then the stop button") << true << false;
+    QTest::newRow("Measure ALL, then Esc") << true << true;
+}
+
+void TestMainWindowRuns::stopDuringASlideCancelsADeferredStart()
+{
+    // Start (or "Measure ALL") pressed while the page slides waits for the page to land; the
+    // operator stops before it has: nothing starts, not even a question.
+    QFETCH(bool, measureAll);
+    QFETCH(bool, escape);
+    MainWindowProbe p(*window);
+    useQuickRuns(2);
+    MessageRecorder boxes;
+    QList<int> started;
+    recordStartedModes(p, started);
+
+    VirtualClock clock(1); // the slide's frames
+    atVirtualTime(clock, window.get(), clock.elapsed() + 100, [&] {
+        if (measureAll)
+            p.measureAll()->trigger();
+        else
+            click(p.startButton());
+    });
+    atVirtualTime(clock, window.get(), clock.elapsed() + 200, [&] {
+        if (escape)
+            QTest::keyClick(window.get(), Qt::Key_Escape);
+        else
+            click(p.stopButton());
+    });
+    p.viewAction(1)->trigger(); // slide to gamut; both come on the way
+    QCOMPARE(p.view()->sceneRect().x(), qreal(window->width()));
+    QTest::qWait(100); // a deferred command would run now
+    QVERIFY(waitUntilIdle(p));
+
+    QCOMPARE(started, QList<int>());
+    QCOMPARE(texts(boxes), QStringList());
+    QVERIFY(!window->isMeasuring());
+    QVERIFY(showsPicture(p.startButton(), ":/menu/resource/button_start_not.png"));
+
+    // The stop was for that command only: the next Start runs.
+    QVERIFY(runAndWait(p, boxes));
+    QCOMPARE(started, QList<int>{1});
 }
 
 void TestMainWindowRuns::confirmationBoxesLeadToTheStart_data()

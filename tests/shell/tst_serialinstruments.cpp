@@ -66,6 +66,8 @@ private slots:
     void withoutTheInstrumentTheSimulatorCarriesOn();
     void lostInstrumentEndsTheRunAndMustBeConnectedAgain_data();
     void lostInstrumentEndsTheRunAndMustBeConnectedAgain();
+    void lossBetweenRunsKeepsTheResults_data();
+    void lossBetweenRunsKeepsTheResults();
     void stopOrCloseWhileTheInstrumentIsSilent_data();
     void stopOrCloseWhileTheInstrumentIsSilent();
 
@@ -277,6 +279,64 @@ void TestSerialInstruments::lostInstrumentEndsTheRunAndMustBeConnectedAgain()
     QVERIFY(!p.thread()->isRunning());
     QCOMPARE(started.count(), 1);
     QCOMPARE(p.measure()->grayList().size(), 2);
+    p.measure()->detachSensor();
+}
+
+void TestSerialInstruments::lossBetweenRunsKeepsTheResults_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Start") << "start";
+    QTest::newRow("Connect Sensor") << "connect";
+    QTest::newRow("Detach Sensor") << "detach";
+}
+
+void TestSerialInstruments::lossBetweenRunsKeepsTheResults()
+{
+    // A K-10 run ends; then the cable is pulled while nothing runs, and the operator gives a
+    // command that would detach a connected instrument. The lost one is not connected: nothing
+    // is detached, every result stays, and the operator is told as after a loss during a run.
+    QFETCH(QString, command);
+    VirtualClock clock(1);
+    SerialEmulator emu;
+    emu.bindTo(2);
+    k10emulator::install(emu, "K10A123", {{95.05, 100, 108.9}, {0.095, 0.1, 0.109}, {23.76, 25, 27.2},
+                                          {95.05, 100, 108.9}});
+    MainWindowProbe p(*window);
+    MessageRecorder boxes;
+    QVERIFY(p.measure()->openSensor(SensorModel::K10));
+    QVERIFY(runAndWait(p, boxes));
+    QCOMPARE(p.measure()->grayList().size(), 4);
+
+    emu.unplug();
+    QVERIFY(testenv::waitUntil([&] { return p.measure()->sensor()->instrumentLost(); }, 10000));
+    QVERIFY(p.measure()->sensor()->connected); // nothing has marked it yet
+
+    boxes.clear();
+    DialogRecorder dialogs; // a start dialog is cancelled
+    QSignalSpy started(p.measure(), &Measure::measureStarted);
+    if (command == "start")
+        p.start();
+    else if (command == "connect")
+        p.connectSensor()->trigger();
+    else
+        p.detach()->trigger();
+
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().title, QString("Close"));
+    QCOMPARE(boxes.last().text, QString(kNotOpened));
+    QCOMPARE(boxes.last().informativeText, QString());
+    QCOMPARE(dialogs.shown(), command == "detach" ? QStringList() : QStringList{"InitDialog"});
+    QCOMPARE(started.count(), 0);
+    // Every row is still there, in the engine and on the gray page.
+    QCOMPARE(p.measure()->grayList().size(), 4);
+    QVERIFY(near(p.measure()->grayList().at(2)[1], kLuminance[2]));
+    auto* page = qobject_cast<GrayView*>(p.scene()->view(0));
+    QVERIFY(page);
+    QCOMPARE(page->dataWindow->currentTable()->rowCount(), 3);
+    // The lost instrument counts as not connected from now on.
+    QVERIFY(p.measure()->sensor());
+    QVERIFY(!p.measure()->instrumentConnected());
+    QVERIFY(!p.measure()->sensor()->connected);
     p.measure()->detachSensor();
 }
 

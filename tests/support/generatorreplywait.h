@@ -22,13 +22,15 @@ public:
         m_previous = platform::setWaitHook([this, tcp, &generator](int ms) {
             if (m_previous)
                 m_previous(ms);
-            // Replies held back or cut short are the tests' own business.
-            if (!platform::isGuiThread() || generator.holdReplies || generator.splitAt > 0)
+            // Replies held back, cut short or answered late are the tests' own business (a
+            // colour's reply held back for a late answer may be the one waited for).
+            if (!platform::isGuiThread() || generator.holdReplies || generator.splitAt > 0
+                || generator.lateReplies > 0)
                 return;
             if (tcp->state() == InitSent && generator.answerInit && generator.maxLevel > 0)
                 testenv::waitUntil([tcp] { return tcp->maxValue() != 0; }, kReplyMs);
             else if (tcp->state() == ColorSent && generator.answerRequests
-                     && generator.sequenceOffset == 0)
+                     && generator.sequenceOffset == 0 && generator.lateCount() == 0)
                 testenv::waitUntil([tcp] { return tcp->state() == Acknowledged; }, kReplyMs);
         });
     }

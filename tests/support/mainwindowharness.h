@@ -196,6 +196,12 @@ inline bool stopRunWithEscape(const MainWindowProbe& p)
     return ended;
 }
 
+// Notes the mode of every run that starts into `modes`, which must outlive the window.
+inline void recordStartedModes(const MainWindowProbe& p, QList<int>& modes)
+{
+    QObject::connect(p.measure(), &Measure::measureStarted, &p.w, [&modes](int mode) { modes << mode; });
+}
+
 // Presses and releases a bar button like the mouse does.
 inline void click(QPushButton* button)
 {

@@ -96,6 +96,11 @@ void PatternGeneratorEmulator::reply(const QByteArray& bytes)
 {
     if (!m_client)
         return;
+    if (lateReplies > 0) {
+        --lateReplies;
+        m_late.append(bytes);
+        return;
+    }
     if (holdReplies) {
         m_held += bytes;
         return;
@@ -117,6 +122,14 @@ void PatternGeneratorEmulator::releaseHeld()
     m_client->write(m_held);
     m_client->flush();
     m_held.clear();
+}
+
+bool PatternGeneratorEmulator::answerLate()
+{
+    if (m_late.isEmpty() || !m_client)
+        return false;
+    sendRaw(m_late.takeFirst());
+    return true;
 }
 
 void PatternGeneratorEmulator::sendRaw(const QByteArray& bytes)

@@ -37,9 +37,14 @@ public:
     int splitAt = 0;               // > 0: send only that many bytes of each reply, hold the rest
     bool holdReplies = false;      // keep whole replies back until releaseHeld()
     qint32 sequenceOffset = 0;     // acknowledge sequence + offset (non-zero: a wrong number)
+    int lateReplies = 0;           // > 0: hold the next that many replies back, each whole, until
+                                   // answerLate() sends them one by one (a generator that answers late)
 
     // Sends what is held back (the rest of a split reply, or held replies).
     void releaseHeld();
+    // Sends the oldest reply that lateReplies held back; false when none is waiting.
+    bool answerLate();
+    int lateCount() const { return m_late.size(); } // replies held back by lateReplies
     // Writes raw bytes to the client (for replies the protocol does not produce by itself).
     void sendRaw(const QByteArray& bytes);
     // Closes the current connection from the generator's side.
@@ -63,6 +68,7 @@ private:
     QByteArray m_buffer;   // unparsed bytes from the client
     QByteArray m_received;
     QByteArray m_held;
+    QList<QByteArray> m_late;
     QVector<Request> m_requests;
     int m_connections = 0;
     int m_inits = 0;
