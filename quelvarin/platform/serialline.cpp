@@ -121,10 +121,12 @@ struct SerialLine::Port
     int generation = 0; // counts the opens
     QString error;
     std::function<bool()> stopCheck;
-    int lateAnswerMs = kLateAnswerMs;
-    // An exchange failed: its answer may still come, until lateUntil.
+    // An exchange did not get its whole answer: it may still come, until lateUntil.
     bool answerOwed = false;
     QDeadlineTimer lateUntil;
+    // lateUntil as a deadline of the monotonic clock (QDeadlineTimer::deadline()), 0 when nothing
+    // is owed: read off the line's thread for the bound of the next command.
+    std::atomic<qint64> owedUntil{0};
 
     QSerialPort& device()
     {
@@ -143,10 +145,33 @@ struct SerialLine::Port
 
     bool stopRequested() const { return stopCheck && stopCheck(); }
 
-    void owe()
+    // The answer of an exchange may still come until `due` (its deadline; now when it has passed)
+    // and kLateAnswerMs after; an answer owed longer already stays owed as long.
+    void owe(const QDeadlineTimer& due = QDeadlineTimer())
     {
+        const qint64 now = QDeadlineTimer::current().deadline();
+        // Deadlines are of reads and exchanges, at most minutes away; never of the far future.
+        const qint64 until = qBound(now, due.deadline(), now + kMaxOwedMs) + kLateAnswerMs;
+        if (!answerOwed || until > lateUntil.deadline())
+            lateUntil.setDeadline(until);
         answerOwed = true;
-        lateUntil = QDeadlineTimer(qMax(0, lateAnswerMs));
+        owedUntil.store(lateUntil.deadline());
+    }
+
+    void owedNothing()
+    {
+        answerOwed = false;
+        owedUntil.store(0);
+    }
+
+    void limitOwed(int ms)
+    {
+        if (!answerOwed)
+            return;
+        const QDeadlineTimer limit(qMax(0, ms));
+        if (limit.deadline() < lateUntil.deadline())
+            lateUntil = limit;
+        owedUntil.store(lateUntil.deadline());
     }
 
     // Marks the line failed when the device hung up, and closes it: a hung-up terminal keeps
@@ -187,7 +212,7 @@ struct SerialLine::Port
             if (out.size() >= max || failed)
                 break;
             if (stopRequested()) {
-                owe();
+                owe(deadline);
                 break;
             }
             qint64 remaining = deadline.remainingTime();
@@ -221,16 +246,16 @@ struct SerialLine::Port
         return out;
     }
 
-    // What arrived unread goes, and after a failed exchange so does its answer, waited for until
-    // lateUntil; an answer that has begun is read to its end (a pause of kLateAnswerGapMs).
-    void discardStale(const QString& portName)
+    // What arrived unread goes, and so does an answer still owed, waited for until lateUntil and
+    // read to its end (a pause of kLateAnswerGapMs). False when the stop check ended the wait: the
+    // answer is then still owed until its deadline, and nothing else was discarded.
+    bool discardStale(const QString& portName)
     {
-        if (!usable())
-            return;
         int discarded = 0;
         if (answerOwed) {
-            answerOwed = false;
-            QByteArray got = readUntil(1, lateUntil);
+            const QDeadlineTimer until = lateUntil;
+            owedNothing();
+            QByteArray got = readUntil(1, until);
             if (!got.isEmpty()) {
                 const QDeadlineTimer drainBound(kLateAnswerDrainMs);
                 for (;;) {
@@ -241,6 +266,13 @@ struct SerialLine::Port
                 }
                 discarded += got.size();
             }
+            if (stopRequested()) {
+                // The rest of it may still come, as long as it could before the stop.
+                answerOwed = true;
+                lateUntil = until;
+                owedUntil.store(until.deadline());
+                return false;
+            }
         }
         serial->waitForReadyRead(0); // takes in what the device holds
         serial->clear(QSerialPort::Input);
@@ -248,6 +280,7 @@ struct SerialLine::Port
         if (discarded > 0)
             qCDebug(platformLog).noquote() << "serial port" << portName << "discarded" << discarded
                                            << "bytes of an earlier answer before a command";
+        return true;
     }
 
     qint64 writeAll(const QByteArray& bytes)
@@ -271,6 +304,8 @@ struct SerialLine::Port
     // read off before the command goes out all the same (a chattering line must not hold it).
     static constexpr int kDrainChunk = 1 << 16;
     static constexpr int kLateAnswerDrainMs = 2000;
+    // The furthest an answer is owed: the longest wait of any instrument's exchange (minutes).
+    static constexpr qint64 kMaxOwedMs = 10 * 60 * 1000;
 };
 
 // One call handed to the line's thread. Shared between the caller and the line, so a call given up
@@ -392,7 +427,7 @@ bool SerialLine::open()
             s.close();
         ++p.generation;
         p.failed = false;
-        p.answerOwed = false;
+        p.owedNothing();
         p.error.clear();
         if (path.isEmpty()) {
             p.error = noDeviceReason(name);
@@ -442,7 +477,7 @@ void SerialLine::close()
         if (p.serial && p.serial->isOpen())
             p.serial->close();
         p.failed = false;
-        p.answerOwed = false;
+        p.owedNothing();
     });
 }
 
@@ -518,30 +553,37 @@ qint64 SerialLine::write(const QByteArray& bytes)
 
 qint64 SerialLine::sendCommand(const QByteArray& bytes)
 {
-    // The bound covers the longest late-answer wait as well as the write.
-    const int boundMs = kWriteTimeoutMs + qMax(0, lateAnswerWindow()) + Port::kLateAnswerDrainMs;
+    // The bound covers the wait for an answer still owed, its reading off, and the write.
+    const qint64 owedUntil = m_port->owedUntil.load();
+    const qint64 owedMs = owedUntil > 0 ? qMax<qint64>(0, owedUntil - QDeadlineTimer::current().deadline()) : 0;
+    const int boundMs = int(kWriteTimeoutMs + qMin<qint64>(owedMs, Port::kMaxOwedMs + kLateAnswerMs)
+                            + Port::kLateAnswerDrainMs);
     return call<qint64>(boundAfter(boundMs), -1, [bytes, name = portName()](Port& p) -> qint64 {
         if (!p.usable())
             return -1;
-        p.discardStale(name);
-        return p.writeAll(bytes);
+        // Once the operator stopped, nothing goes out: its answer would only be owed in turn.
+        if (p.stopRequested() || !p.discardStale(name))
+            return 0;
+        const qint64 written = p.writeAll(bytes);
+        if (written < bytes.size()) {
+            // The part that went out may be answered all the same; the rest must not go later.
+            if (p.usable())
+                p.serial->clear(QSerialPort::Output);
+            p.owe();
+        }
+        return written;
     });
 }
 
-void SerialLine::replyFailed()
+void SerialLine::replyFailed(int stillDueMs)
 {
-    runOnLine(boundAfter(kControlTimeoutMs), [](Port& p) { p.owe(); });
+    runOnLine(boundAfter(kControlTimeoutMs),
+              [stillDueMs](Port& p) { p.owe(QDeadlineTimer(qMax(0, stillDueMs))); });
 }
 
-void SerialLine::setLateAnswerWindow(int ms)
+void SerialLine::limitOwedWait(int ms)
 {
-    m_lateAnswerMs.store(qMax(0, ms));
-    runOnLine(boundAfter(kControlTimeoutMs), [ms](Port& p) { p.lateAnswerMs = qMax(0, ms); });
-}
-
-int SerialLine::lateAnswerWindow() const
-{
-    return m_lateAnswerMs.load();
+    runOnLine(boundAfter(kControlTimeoutMs), [ms](Port& p) { p.limitOwed(ms); });
 }
 
 void SerialLine::setStopCheck(std::function<bool()> check)

@@ -27,15 +27,26 @@
 //
 // An answer belongs to the command that asked for it. sendCommand() discards what waits unread
 // before it writes, so a reply that came after its exchange gave up, or the surplus of a longer
-// one, never answers a later command. When an exchange failed (its driver calls replyFailed(), and
-// a read ended by the stop check counts as one), its answer may still be on its way: the next
-// sendCommand() first gives it until lateAnswerWindow() ms after the failure to arrive, discarding
-// what comes, so it lands before the next command rather than after it. Only an answer later than
-// that, arriving after the next command was sent, cannot be told from the next command's own.
-// Nothing is waited for when nothing failed. open() starts from an empty queue.
+// one, never answers a later command. An exchange that did not get its whole answer still owes
+// it, for as long as the instrument may take to give it:
+//   - one that failed (no reply by its deadline, a reply short, too long or refused: its driver
+//     calls replyFailed()) until kLateAnswerMs after the failure;
+//   - one a stop cut short (a read ended by the stop check, or a driver's own wait that the stop
+//     ended: replyFailed(stillDueMs)) until the exchange's own deadline plus kLateAnswerMs;
+//   - a command written short (fewer bytes than it has, or the write failed) as a failed
+//     exchange: the part that went out may be answered all the same.
+// The next sendCommand() first waits for an answer owed, returning as soon as it has come and been
+// read to its end, and discards it, so that it lands before the next command rather than after
+// it. Only an answer later than that, arriving after the next command was sent, cannot be told
+// from the next command's own. Nothing is waited for when nothing is owed. limitOwedWait()
+// shortens the wait: after a command that ended what the instrument was doing (an abort), and
+// before a farewell on closing, which must not wait for the end of a measurement. open() and
+// close() start from an empty queue, owing nothing.
 //
-// A stop check (setStopCheck) ends a read or the wait for a late answer within kStopPollMs once
-// it answers true: whoever waits for an instrument gives up when the operator stops.
+// A stop check (setStopCheck) ends a read or the wait for an answer owed within kStopPollMs once
+// it answers true: whoever waits for an instrument gives up when the operator stops. Once it
+// answers true, sendCommand() writes nothing (it returns 0): a command sent then would only leave
+// its answer owed in turn, and the answer owed before it stays owed until its deadline.
 //
 // Modem-line calls (DTR, RTS) are best effort: pseudo-terminals and some adapters refuse them.
 
@@ -121,19 +132,21 @@ public:
     // number of bytes written, -1 when the port is closed or failed.
     qint64 write(const QByteArray& bytes);
     // Writes a command that expects an answer, as write() does, after discarding what waits unread
-    // and, after a failed exchange, an answer still on its way (see the header comment).
+    // and an answer still owed (see the header comment). A command written short leaves its
+    // answer owed, and its unsent part is dropped. 0, writing nothing, once the stop check answers
+    // true (before or during the wait for an answer owed).
     qint64 sendCommand(const QByteArray& bytes);
-    // The reply of the exchange under way failed (it did not come, came short or too long, or was
-    // refused): what is left of it may still arrive. The next sendCommand() waits for it until
-    // lateAnswerWindow() ms from now and discards it.
-    void replyFailed();
-    // How long after a failed exchange its answer is waited for before the next command; 0 waits
-    // for none (what arrived is still discarded). kLateAnswerMs unless a driver sets it.
-    void setLateAnswerWindow(int ms);
-    int lateAnswerWindow() const;
-    // Asked (on the line's thread, from any call) while a read or a late-answer wait is under way:
-    // true ends it within kStopPollMs, with what came so far. Empty: nothing stops a wait but its
-    // time-out. The check must stay callable for the line's life.
+    // The reply of the exchange under way did not come whole (it did not come, came short or too
+    // long, was refused, or a stop cut the wait for it): what is left of it may still arrive,
+    // until `stillDueMs` from now (the exchange's own deadline as the driver knows it; 0 when it
+    // has passed or the reply ended) plus kLateAnswerMs. The next sendCommand() waits for it and
+    // discards it. An answer already owed longer stays owed as long.
+    void replyFailed(int stillDueMs = 0);
+    // An answer still owed is waited for at most `ms` from now.
+    void limitOwedWait(int ms);
+    // Asked (on the line's thread, from any call) while a read or the wait for an answer owed is
+    // under way: true ends it within kStopPollMs, with what came so far. Empty: nothing stops a
+    // wait but its time-out. The check must stay callable for the line's life.
     void setStopCheck(std::function<bool()> check);
 
     // Total time-out reads: return once `max` bytes arrived or the time-out since the call ran out
@@ -173,9 +186,9 @@ public:
     static constexpr int kControlTimeoutMs = 3000;
     // Added to every call's bound: room for a call of another thread that holds the line first.
     static constexpr int kQueueMarginMs = 1000;
-    // A reply that missed its wait is usually late by a fraction of a second (the instrument took
-    // longer than its integration time); a second catches it without slowing the retries of a
-    // failed reading much.
+    // A reply that missed its deadline is usually late by a fraction of a second (the instrument
+    // took longer than its integration time); a second beyond the deadline catches it without
+    // slowing the retries of a failed reading much.
     static constexpr int kLateAnswerMs = 1000;
     // A late answer that has begun is over once the line stays quiet this long.
     static constexpr int kLateAnswerGapMs = 100;
@@ -206,9 +219,6 @@ private:
     SerialConfig m_config;
     QMutex m_exchange;
     mutable std::atomic<int> m_callsUnderway{0};
-    // The late-answer window as last set, kept here too so that a command finds its bound without
-    // a call to the line's thread.
-    std::atomic<int> m_lateAnswerMs{kLateAnswerMs};
 };
 
 // One exchange on a line, a command and its reply, made of several line calls: holds the

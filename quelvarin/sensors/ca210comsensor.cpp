@@ -61,6 +61,8 @@ bool CA210SensorCOM::init()
 
 void CA210SensorCOM::close()
 {
+    // The farewell waits only briefly for an answer still owed (a reading a stop cut short).
+    port->limitOwedWait(platform::SerialLine::kLateAnswerMs);
     CA210Cmd off(ca210com::kRemoteOff, ca210com::kStatusLength);
     doCmd(off);
     port->close();

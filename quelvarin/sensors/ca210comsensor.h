@@ -42,8 +42,8 @@ public:
     // One "XYZ" exchange: the raw colour, or the null colour (at once, asking nothing, once the
     // operator stopped).
     CColor singleMeasurement();
-    // One exchange: the command goes out after what waits unread (and, after a failed exchange,
-    // an answer still on its way) is discarded; the handler's verdict on a reply of exactly the
+    // One exchange: the command goes out after what waits unread (and an answer an earlier
+    // exchange still owes: see SerialLine) is discarded; the handler's verdict on a reply of exactly the
     // expected length. Otherwise, or when the handler refuses it, the exchange failed (its rest
     // is discarded before the next command) and false.
     bool doCmd(CA210Cmd& command, int deadlineMs);

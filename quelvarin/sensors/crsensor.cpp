@@ -43,9 +43,9 @@ QString CRXXXCensor::readReply()
         // A stop ends the wait (a reading in the dark may take minutes) and fails the line.
         const qint64 left = m_deadlineMs - clock.elapsed();
         if (left <= 0 || port->failed() || stopRequested()) {
-            // The rest of the answer may still come: the next command waits for it and throws
-            // it away.
-            port->replyFailed();
+            // The rest of the answer may still come, until the deadline when a stop cut the wait:
+            // the next command waits for it and throws it away.
+            port->replyFailed(int(qMax<qint64>(0, left)));
             m_pending.clear();
             return QString();
         }
@@ -61,12 +61,8 @@ bool CRXXXCensor::writeAll(const QByteArray& bytes)
     // Every command is answered: what is left of an earlier answer goes first, on the line and
     // here, so that the lines read next are this command's own.
     m_pending.clear();
-    if (port->sendCommand(bytes) == bytes.size())
-        return true;
-    // The part not sent goes; the part that went out may be answered all the same.
-    port->flush();
-    port->replyFailed();
-    return false;
+    // A command written short leaves its answer owed on the line.
+    return port->sendCommand(bytes) == bytes.size();
 }
 
 bool CRXXXCensor::sendCommand(const QString& command)
@@ -271,7 +267,10 @@ void CRXXXCensor::setStopCheck(std::function<bool()> check)
 
 void CRXXXCensor::readSpectrum()
 {
-    writeAll("RM Spectrum\r"); // when written short, the reply is read all the same
+    // When written short, the reply is read all the same; once the operator stopped, nothing
+    // went out and no reply is awaited.
+    if (!writeAll("RM Spectrum\r") && stopRequested())
+        return;
     lastReply = readReply();
     int start = 0, end = 0, count = 0;
     if (!cr::isSuccess(lastReply))

@@ -67,9 +67,12 @@ bool CS2000Sensor::init()
 
 void CS2000Sensor::close()
 {
+    // The farewell waits only briefly for an answer still owed (a measurement a stop cut short).
+    port->limitOwedWait(platform::SerialLine::kLateAnswerMs);
     Cs2000Cmd local(cs2000::kRemoteOff, cs2000::kStatusLength);
     doCmd(local);
     port->close();
+    m_start = Start::None;
     CSensor::close();
 }
 
@@ -77,11 +80,16 @@ int CS2000Sensor::startMeasure()
 {
     Cs2000MEAS meas;
     // Once the operator stopped, no measurement starts.
-    if (stopRequested() || !doCmd(meas)) {
-        m_announcedMs = -1;
+    if (stopRequested()) {
+        m_start = Start::Failed;
+        return 0;
+    }
+    if (!doCmd(meas)) {
+        m_start = stopRequested() ? Start::Cut : Start::Failed;
         return 0;
     }
     measureDelay = meas.measureTime;
+    m_start = Start::Announced;
     m_announcedMs = meas.measureTime;
     m_measureClock.start();
     return meas.measureTime;
@@ -93,21 +101,45 @@ void CS2000Sensor::stopMeasure()
     doCmd(abort);
 }
 
+void CS2000Sensor::abortStoppedMeasurement()
+{
+    const platform::SerialExchange exchange(*port);
+    // Written at once: the wait for the end of the measurement is what the abort cuts short.
+    port->write(cs2000::kMeasureAbort);
+    // The abort's status and the end the measurement reports come at once now. Whatever a stop
+    // left owed (the end status, or the start's reply) is waited for only as long as an answer
+    // of the instrument's own takes.
+    port->limitOwedWait(0);
+    port->replyFailed(timing.shortDeadlineMs);
+}
+
 CColor CS2000Sensor::GetColor()
 {
     // A reading carries its own spectrum or none, never an earlier reading's: a measurement that
     // failed or was stopped, or whose values failed, leaves none.
     spectrum = zeroSpectrum();
+    const Start start = m_start;
+    m_start = Start::None;
+    // A start that failed left no measurement running: no end of one will come, and one that
+    // came all the same would belong to an earlier measurement.
+    if (start == Start::Failed)
+        return CColor(nullColor);
     // The end of the measurement, with "busy" replies in between: all of it within the announced
     // time plus a margin (without an announcement, within the long wait).
     QElapsedTimer sinceCall;
     sinceCall.start();
-    const qint64 totalMs = m_announcedMs >= 0 ? m_announcedMs + timing.measureMarginMs : timing.measureDeadlineMs;
-    const QElapsedTimer& clock = m_announcedMs >= 0 && m_measureClock.isValid() ? m_measureClock : sinceCall;
+    const bool announced = start == Start::Announced;
+    const qint64 totalMs = announced ? m_announcedMs + timing.measureMarginMs : timing.measureDeadlineMs;
+    const QElapsedTimer& clock = announced ? m_measureClock : sinceCall;
     for (;;) {
-        // The operator's stop ends the wait (a dark patch takes the instrument up to a minute).
-        if (stopRequested())
+        // The operator's stop ends the wait (a dark patch takes the instrument up to a minute),
+        // and the measurement with it: it may have been cut in the measuring delay, before its
+        // end was awaited, or in the wait.
+        if (stopRequested()) {
+            if (start != Start::None)
+                abortStoppedMeasurement();
             return CColor(nullColor);
+        }
         const qint64 left = totalMs - clock.elapsed();
         if (left <= 0) {
             qCDebug(platform::sensorLog) << "CS2000 measurement did not end within" << totalMs << "ms";
@@ -116,10 +148,9 @@ CColor CS2000Sensor::GetColor()
         Cs2000Cmd end(QByteArray(), cs2000::kStatusLength);
         if (doCmd(end, int(qMin<qint64>(left, timing.measureDeadlineMs))))
             break;
-        if (end.errorCode != cs2000::kBusyError)
+        if (end.errorCode != cs2000::kBusyError && !stopRequested())
             return CColor(nullColor);
     }
-    m_announcedMs = -1;
 
     // Once the operator stopped, nothing more is asked and the reading is none: its values and
     // spectrum take seconds at 9600 baud.

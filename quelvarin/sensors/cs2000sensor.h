@@ -4,7 +4,7 @@
 // makes the engine wait the time the instrument announces; GetColor() waits for the end of the
 // measurement and reads X, Y, Z and the 401-value spectrum (380..780 nm); close() leaves remote
 // mode. Once the operator stopped (stopRequested()), no measurement starts and GetColor() gives
-// the null colour without asking anything more.
+// the null colour without asking anything more, aborting a measurement the stop cut short.
 
 #include "sensors/cs2000protocol.h"
 #include "sensors/sensor.h"
@@ -46,8 +46,8 @@ public:
 
     // One exchange with the short deadline (the instrument answers at once).
     bool doCmd(Cs2000Cmd& cmd);
-    // One exchange: send (after discarding what waits unread and, after a failed exchange, an
-    // answer still on its way), then wait up to `deadlineMs` for the reply to begin. True when a
+    // One exchange: send (after discarding what waits unread and an answer an earlier exchange
+    // still owes: see SerialLine), then wait up to `deadlineMs` for the reply to begin. True when a
     // reply of exactly the expected length came and its handler accepts it; otherwise false, and
     // when no whole reply came the exchange failed: its rest is discarded before the next command.
     // A reply awaited without a command (the end of a measurement) discards nothing first.
@@ -57,7 +57,20 @@ public:
     std::unique_ptr<platform::SerialLine> port;
 
 private:
-    // What startMeasure learnt: the announced time (-1: none) and when it was announced.
-    int m_announcedMs = -1;
+    // What the last startMeasure left for GetColor.
+    enum class Start {
+        None,      // none asked for: GetColor waits for an end within the long wait
+        Announced, // the instrument measures: its end is due within the announced time
+        Failed,    // refused or failed: no measurement runs, so no end will come
+        Cut,       // a stop cut the exchange short: a measurement may be running
+    };
+    // Ends a measurement a stop cut short ("MEAS,0"): what the abort and the measurement it ends
+    // answer is discarded before the next command, which then need not wait for the end of the
+    // measurement, up to minutes in the dark.
+    void abortStoppedMeasurement();
+
+    Start m_start = Start::None;
+    // The announced time and when it was announced.
+    int m_announcedMs = 0;
     QElapsedTimer m_measureClock;
 };

@@ -42,8 +42,9 @@ bool K10Sensor::init()
         info += port->read(k10::kInfoLength - info.size(), int(qMin<qint64>(remaining, timing.readTimeoutMs)));
     }
     if (info.size() < k10::kInfoLength) {
-        // The rest of the block may still come: the next command waits for it and throws it away.
-        port->replyFailed();
+        // The rest of the block may still come (until the deadline, when a stop cut the wait):
+        // the next command waits for it and throws it away.
+        port->replyFailed(int(qMax<qint64>(0, timing.identifyDeadlineMs - clock.elapsed())));
         IMessageBox::ask(name, QStringLiteral("Get Hardware information Error!"));
         return false;
     }

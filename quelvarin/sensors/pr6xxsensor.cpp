@@ -24,12 +24,14 @@ bool PR6xxSensor::exchange(PR6xxCmd& cmd, int deadlineMs, bool list)
     const platform::SerialExchange exchange(*port);
     if (!cmd.command.isEmpty()) {
         // A command without an answer is only written; one with an answer first discards what
-        // waits unread and, after a failed exchange, an answer still on its way.
-        if (cmd.replyLength == 0)
+        // waits unread and an answer still owed (the line owes the answer of one written short).
+        if (cmd.replyLength == 0) {
             port->flush();
-        const qint64 written = cmd.replyLength == 0 ? port->write(cmd.command) : port->sendCommand(cmd.command);
-        if (written != cmd.command.size()) {
-            port->flush();
+            if (port->write(cmd.command) != cmd.command.size()) {
+                port->flush();
+                return false;
+            }
+        } else if (port->sendCommand(cmd.command) != cmd.command.size()) {
             return false;
         }
         qCDebug(platform::sensorLog) << "CMD:" << cmd.command;
@@ -42,6 +44,8 @@ bool PR6xxSensor::exchange(PR6xxCmd& cmd, int deadlineMs, bool list)
     QByteArray reply;
     // The reply came to its end, rather than being cut off by the deadline, a stop or the line.
     bool ended = false;
+    // What was left of the deadline when a stop cut the wait: the answer may come until then.
+    int stillDueMs = 0;
     for (;;) {
         if (reply.endsWith("\r\n") && reply.size() >= cmd.replyLength - 2) {
             qCDebug(platform::sensorLog) << "CMD:" << cmd.command << "unexpected end received.";
@@ -61,6 +65,7 @@ bool PR6xxSensor::exchange(PR6xxCmd& cmd, int deadlineMs, bool list)
         // The operator stopped: a measurement or a list must not hold the stop for minutes.
         if (stopRequested()) {
             qCDebug(platform::sensorLog) << "CMD:" << cmd.command << "stopped";
+            stillDueMs = int(qMax<qint64>(0, deadlineMs - clock.elapsed()));
             break;
         }
         const qint64 left = deadlineMs - clock.elapsed();
@@ -77,10 +82,11 @@ bool PR6xxSensor::exchange(PR6xxCmd& cmd, int deadlineMs, bool list)
     }
     qCDebug(platform::sensorLog) << "RSP:" << reply.size() << reply;
     const bool ok = cmd.handler(reply);
-    // A refused reply that did not come to its end may still be arriving: the next command first
-    // lets the rest arrive and discards it, rather than taking it for its own answer.
+    // A refused reply that did not come to its end may still be arriving (after a stop, for as
+    // long as the instrument may take): the next command first lets the rest arrive and discards
+    // it, rather than taking it for its own answer.
     if (!ok && !ended)
-        port->replyFailed();
+        port->replyFailed(stillDueMs);
     return ok;
 }
 

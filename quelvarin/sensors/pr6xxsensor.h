@@ -44,8 +44,8 @@ public:
     // Hands the check to the serial line as well, so that a stop ends a read under way.
     void setStopCheck(std::function<bool()> check) override;
 
-    // One exchange: send (after discarding what waits unread and, after a failed exchange, an
-    // answer still on its way), read until the reply size, an early CR LF end, an error status,
+    // One exchange: send (after discarding what waits unread and an answer an earlier exchange
+    // still owes: see SerialLine), read until the reply size, an early CR LF end, an error status,
     // the deadline or a stop; the handler judges what arrived. A refused reply that did not come
     // to its end fails the exchange: its rest is discarded before the next command. A command
     // without a reply is only written.

@@ -38,6 +38,29 @@ bool near(double a, double b)
 // What an instrument does once it has given its first readings.
 enum class Then { PulledOut, FallsSilent };
 
+// The measurement a stop cuts short takes this long; every other one a second, long enough that
+// a late answer and the next command's own arrive apart.
+constexpr int kStoppedMeasurementMs = 3000;
+constexpr int kMeasurementMs = 1000;
+
+// Stops the run under way once the engine's instrument has given its `last`-th reading from now.
+void stopAtReading(Measure* m, std::atomic<int>& readings, int last)
+{
+    QObject::connect(
+        m->sensor(), &CSensor::rawColorChanged, m->sensor(),
+        [m, &readings, last](const CColor&) {
+            if (++readings == last)
+                m->stopMeasure();
+        },
+        Qt::DirectConnection);
+}
+
+// Luminance of the scene the serial emulators number their answers by (each emulator's sceneAt).
+double sceneY(int n)
+{
+    return k10emulator::sceneAt(n).y;
+}
+
 // The reply to the command that starts reading number `reading` (from 1): `normal` for the
 // first `kept` readings, then the cable pulled (the line closes from the instrument's end) or
 // silence (the line stays there).
@@ -71,6 +94,8 @@ private slots:
     void instrumentLostDuringAGrayRun();
     void aStopEndsTheWaitForASilentInstrument_data();
     void aStopEndsTheWaitForASilentInstrument();
+    void aReadingAStopCutShortIsNotTakenByTheNextRun_data();
+    void aReadingAStopCutShortIsNotTakenByTheNextRun();
 
 private:
     std::unique_ptr<MeasureThread> m_thread;
@@ -192,13 +217,7 @@ void TestSerialDriverRuns::cs2000FreeRunDeliversTheSpectrum()
     Measure* m = m_thread->measure();
     QVERIFY(m->openSensor(SensorModel::CS2000));
     std::atomic<int> readings{0};
-    connect(
-        m->sensor(), &CSensor::rawColorChanged, m->sensor(),
-        [&](const CColor&) {
-            if (++readings == 2)
-                m->stopMeasure();
-        },
-        Qt::DirectConnection);
+    stopAtReading(m, readings, 2);
 
     QVERIFY(m_rec->runAndWait(MeasureFree));
     QCOMPARE(m_rec->events, (QStringList{"started", "stopped"}));
@@ -463,6 +482,128 @@ void TestSerialDriverRuns::aStopEndsTheWaitForASilentInstrument()
         QVERIFY2(gray[i] != nullColor && near(gray[i][1], y), qPrintable(QString::number(gray[i][1])));
     }
     QVERIFY(m->sensor()->connected);
+    // A close right after the stop: the instrument owes the reading's answer for minutes, and the
+    // close waits for it a second at most.
+    QElapsedTimer closing;
+    closing.start();
+    m->detachSensor();
+    QVERIFY2(closing.elapsed() < 8000, qPrintable(QString::number(closing.elapsed())));
+}
+
+void TestSerialDriverRuns::aReadingAStopCutShortIsNotTakenByTheNextRun_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("command"); // the measuring command, whose answers are numbered
+    QTest::addColumn<int>("stopped");        // which of them (from 1, connecting included) is cut
+    QTest::addColumn<int>("stopAfterMs");    // how long after it went out the operator stops
+    QTest::addColumn<int>("perReading");     // how many a reading takes; the last gives its value
+    QTest::addColumn<int>("announcedS");     // CS-2000: the time it announces for the one cut
+    QTest::addColumn<bool>("refusesWhileBusy"); // CS-2000: refuses "MEAS,1" while it measures
+
+    const int k10 = SensorModel::K10;
+    const int pr = SensorModel::PR6xx;
+    const int cr = SensorModel::CR100;
+    const int ca = SensorModel::CA210;
+    const int cs = SensorModel::CS2000;
+    QTest::newRow("K-10") << k10 << QByteArray("\rN5\r") << 1 << 500 << 1 << 0 << false;
+    QTest::newRow("PR-6xx, which measures once while connecting") << pr << QByteArray("M2\r") << 2 << 500 << 1 << 0
+                                                                  << false;
+    QTest::newRow("CR-250") << cr << QByteArray("M\r") << 1 << 500 << 1 << 0 << false;
+    QTest::newRow("CA-210: in the reading of startMeasure") << ca << QByteArray("XYZ\r\n") << 1 << 500 << 2 << 0
+                                                            << false;
+    QTest::newRow("CA-210: in the reading of GetColor") << ca << QByteArray("XYZ\r\n") << 2 << 500 << 2 << 0
+                                                        << false;
+    QTest::newRow("CS-2000: in the measuring delay") << cs << QByteArray("MEAS,1\r\n") << 1 << 500 << 1 << 3
+                                                     << false;
+    QTest::newRow("CS-2000: in the wait for the end") << cs << QByteArray("MEAS,1\r\n") << 1 << 1500 << 1 << 1
+                                                      << false;
+    QTest::newRow("CS-2000 refusing a start while it measures: in the measuring delay")
+        << cs << QByteArray("MEAS,1\r\n") << 1 << 500 << 1 << 3 << true;
+}
+
+void TestSerialDriverRuns::aReadingAStopCutShortIsNotTakenByTheNextRun()
+{
+    // A measurement takes the instrument 3 s; the operator stops half a second into it and starts
+    // again at once. The instrument answers the stopped measurement all the same, seconds after
+    // the stop: that answer belongs to no reading of the new run, whose every reading is the
+    // answer to its own command.
+    QFETCH(int, type);
+    QFETCH(QByteArray, command);
+    QFETCH(int, stopped);
+    QFETCH(int, stopAfterMs);
+    QFETCH(int, perReading);
+    QFETCH(int, announcedS);
+    QFETCH(bool, refusesWhileBusy);
+    using Reply = SerialEmulator::Reply;
+    SerialEmulator emu;
+    emu.bindTo(3);
+    // The number of the last measuring command the instrument took.
+    const auto last = std::make_shared<std::atomic<int>>(0);
+    const auto timed = [last, stopped](int n, const QByteArray& good) {
+        last->store(n);
+        return QList<Reply>{Reply(good).after(n == stopped ? kStoppedMeasurementMs : kMeasurementMs)};
+    };
+    switch (type) {
+    case SensorModel::K10:
+        k10emulator::installScene(emu, "K10A123", timed);
+        break;
+    case SensorModel::PR6xx:
+        pr6xxemulator::installScene(emu, "PR123456", "PR-670", timed);
+        break;
+    case SensorModel::CR100:
+        cremulator::installScene(emu, cremulator::Options(),
+                                 [timed](const QByteArray& asked, int occurrence, const QByteArray& good) {
+                                     return asked == "M\r" ? timed(occurrence, good) : QList<Reply>{Reply(good)};
+                                 });
+        break;
+    case SensorModel::CA210:
+        platform::writeSetting("PortSelect", "COMSele", true);
+        ca210emulator::installScene(emu, "ABCDE123456789", timed);
+        break;
+    default:
+        cs2000emulator::installScene(emu, "20A1234X", 1, [last, stopped, announcedS](int n, const QList<Reply>&) {
+            last->store(n);
+            const bool cut = n == stopped;
+            return QList<Reply>{Reply(cs2000emulator::measureReply(cut ? announcedS : 1)),
+                                Reply(cs2000emulator::status()).after(cut ? kStoppedMeasurementMs : kMeasurementMs)};
+        });
+        if (refusesWhileBusy)
+            emu.refuseWhileAnswering(command, Reply(cs2000emulator::status(10)));
+        break;
+    }
+    MessageRecorder boxes;
+    Measure* m = m_thread->measure();
+    QVERIFY(m->openSensor(type));
+    // The reading's own wait holds a measurement of seconds.
+    if (auto* k10 = qobject_cast<K10Sensor*>(m->sensor()))
+        k10->timing.readTimeoutMs = 5000;
+
+    {
+        StopDuringWait stop(emu, command, stopped, stopAfterMs, [m] { m->stopMeasure(); });
+        m->setMode(MeasureGray);
+        m_rec->reset();
+        QVERIFY(m_thread->startMeasure());
+        QVERIFY2(m_rec->waitForEnd(20000), qPrintable(emu.logText()));
+        QVERIFY(stop.stopped());
+    }
+    QCOMPARE(m_rec->events, (QStringList{"started", "stopped"}));
+    QVERIFY(m->grayList().isEmpty());
+
+    // At once a free run, stopped once it has taken two readings.
+    const int before = last->load();
+    std::atomic<int> readings{0};
+    stopAtReading(m, readings, 2);
+    QVERIFY2(m_rec->runAndWait(MeasureFree), qPrintable(emu.logText()));
+    QCOMPARE(m_rec->events, (QStringList{"started", "stopped"}));
+    const QList<CColor> free = m->freeList();
+    QVERIFY2(free.size() == 2, qPrintable(emu.logText()));
+    for (int k = 0; k < free.size(); ++k) {
+        const double own = sceneY(before + perReading * (k + 1));
+        QVERIFY2(free[k] != nullColor && near(free[k][1], own),
+                 qPrintable(QStringLiteral("reading %1: Y %2, its own %3\n").arg(k + 1).arg(free[k][1]).arg(own)
+                            + emu.logText()));
+    }
+    QCOMPARE(boxes.count(), 0);
     m->detachSensor();
 }
 

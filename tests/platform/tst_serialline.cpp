@@ -25,6 +25,53 @@ namespace {
 
 // Short enough to keep the tests quick, long enough for a loaded machine to deliver a reply.
 constexpr int kTimeoutMs = 300;
+// An instrument's own deadline for an exchange: waiting it out takes far longer than any bound
+// below, however busy the machine.
+constexpr int kDeadlineMs = 20000;
+
+// How an exchange the operator stops ends: a read of the line that the stop check ends, or a
+// driver's own wait of short reads that ends at the stop and says how long the answer is still due.
+enum class Cut { LineRead, LineReplyRead, DriversWait };
+
+// An instrument on COM2 whose first answer to "Q\r" is "LATE01", `lateMs` after the command, and
+// every later one "GOOD02" at once; and a line to it (not yet open) whose stop check is `stop`.
+struct StoppableExchange
+{
+    explicit StoppableExchange(int lateMs)
+    {
+        emu.bindTo(2);
+        emu.once("Q\r", SerialEmulator::Reply("LATE01").after(lateMs));
+        emu.on("Q\r", SerialEmulator::Reply("GOOD02"));
+        line.setPortName("COM2");
+        line.setStopCheck([this] { return stop.load(); });
+    }
+
+    SerialEmulator emu;
+    std::atomic<bool> stop{false};
+    SerialLine line; // after `stop`, which its check reads for the line's life
+};
+
+// Sets `stop` after `ms` on a thread of its own, as the operator's Stop comes from elsewhere.
+class StopLater
+{
+public:
+    StopLater(std::atomic<bool>& stop, int ms)
+        : m_thread([&stop, ms] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            stop.store(true);
+        })
+    {
+    }
+    ~StopLater() { join(); }
+    void join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -52,6 +99,9 @@ private slots:
     void openStartsFromAnEmptyQueue();
     void stopCheckEndsAWait_data();
     void stopCheckEndsAWait();
+    void theWaitForAnAnswerOwedEndsAtAStop();
+    void aFarewellWaitsForAnAnswerOwedOnlyAsLongAsLimited();
+    void aCommandWrittenShortOwesItsAnswer();
     void unpluggedDeviceIsReportedAtOnce();
     void closedPeerIsToldFromASilentOne_data();
     void closedPeerIsToldFromASilentOne();
@@ -353,12 +403,12 @@ void TestSerialLine::answerLateAfterAFailureIsDiscarded()
     emu.on("Q\r", SerialEmulator::Reply(QByteArray("GOOD02")));
     SerialLine line;
     line.setPortName("COM2");
-    line.setLateAnswerWindow(2000);
     QVERIFY(line.open());
 
     QCOMPARE(line.sendCommand("Q\r"), qint64(2));
     QVERIFY(line.read(readMax, kTimeoutMs).size() < readMax);
-    line.replyFailed();
+    // An instrument that may answer up to a second late: owed for that and a second more.
+    line.replyFailed(1000);
     QCOMPARE(line.sendCommand("Q\r"), qint64(2));
     QVERIFY2(line.read(6, 2000) == "GOOD02", qPrintable(emu.logText()));
     QCOMPARE(line.read(1, 200), QByteArray());
@@ -371,7 +421,6 @@ void TestSerialLine::nothingIsWaitedForWhenNothingFailed()
     emu.on("Q\r", SerialEmulator::Reply("ABCDEF"));
     SerialLine line;
     line.setPortName("COM2");
-    line.setLateAnswerWindow(5000);
     QVERIFY(line.open());
     for (int i = 0; i < 2; ++i) {
         QElapsedTimer clock;
@@ -399,46 +448,128 @@ void TestSerialLine::openStartsFromAnEmptyQueue()
 
 void TestSerialLine::stopCheckEndsAWait_data()
 {
-    QTest::addColumn<bool>("replyRead"); // readReply() rather than read()
-    QTest::newRow("read") << false;
-    QTest::newRow("reply read") << true;
+    QTest::addColumn<int>("cut");
+    QTest::newRow("read") << int(Cut::LineRead);
+    QTest::newRow("reply read") << int(Cut::LineReplyRead);
+    QTest::newRow("a driver's own wait") << int(Cut::DriversWait);
 }
 
-// A silent instrument and a long time-out: the stop ends the wait within a poll, and the answer,
-// should it come after all, does not answer the next command.
+// The operator stops while the instrument measures, with a long time-out: the stop ends the wait
+// within a poll. The instrument answers anyway, well within the exchange's deadline but seconds
+// after the stop: the next command first waits for that answer, for as long as it may take, and
+// discards it; once the answer is in, it waits no longer.
 void TestSerialLine::stopCheckEndsAWait()
 {
-    QFETCH(bool, replyRead);
-    SerialEmulator emu;
-    emu.bindTo(2);
-    emu.once("Q\r", SerialEmulator::Reply("LATE01").after(600));
-    emu.on("Q\r", SerialEmulator::Reply("GOOD02"));
-    SerialLine line;
-    line.setPortName("COM2");
-    std::atomic<bool> stop{false};
-    line.setStopCheck([&stop] { return stop.load(); });
-    QVERIFY(line.open());
+    QFETCH(int, cut);
+    StoppableExchange bench(2000);
+    QVERIFY(bench.line.open());
 
-    QCOMPARE(line.sendCommand("Q\r"), qint64(2));
-    std::thread stopper([&stop] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        stop.store(true);
-    });
+    QCOMPARE(bench.line.sendCommand("Q\r"), qint64(2));
+    StopLater stopper(bench.stop, 100);
     QElapsedTimer clock;
     clock.start();
-    const QByteArray got = replyRead ? line.readReply(6, 60000, 1000, 60000) : line.read(6, 60000);
+    QByteArray got;
+    if (cut == int(Cut::LineRead)) {
+        got = bench.line.read(6, kDeadlineMs);
+    } else if (cut == int(Cut::LineReplyRead)) {
+        got = bench.line.readReply(6, kDeadlineMs, 1000, kDeadlineMs);
+    } else {
+        while (got.size() < 6 && !bench.stop.load() && clock.elapsed() < kDeadlineMs)
+            got += bench.line.read(6 - got.size(), 100);
+        bench.line.replyFailed(int(kDeadlineMs - clock.elapsed()));
+    }
     const qint64 took = clock.elapsed();
     stopper.join();
     QVERIFY(got.isEmpty());
     QVERIFY2(took < 1000, qPrintable(QString::number(took)));
 
-    // Stopped reads return at once; the next exchange, once the stop is over, gets its own answer.
+    // Stopped reads of the line return at once.
+    if (cut != int(Cut::DriversWait)) {
+        clock.restart();
+        QVERIFY(bench.line.read(6, kDeadlineMs).isEmpty());
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    bench.stop.store(false);
     clock.restart();
-    QVERIFY(line.read(6, 60000).isEmpty());
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-    stop.store(false);
+    QCOMPARE(bench.line.sendCommand("Q\r"), qint64(2));
+    const qint64 waited = clock.elapsed();
+    QVERIFY2(bench.line.read(6, 2000) == "GOOD02", qPrintable(bench.emu.logText()));
+    // The answer came about two seconds after the command; the deadline is twenty.
+    QVERIFY2(waited < kDeadlineMs / 2, qPrintable(QString::number(waited)));
+}
+
+// A new run's stop ends the wait for the answer an earlier exchange owes, and nothing is sent
+// then: the answer stays owed, and the command after the stop still gets its own.
+void TestSerialLine::theWaitForAnAnswerOwedEndsAtAStop()
+{
+    StoppableExchange bench(4000);
+    QVERIFY(bench.line.open());
+    QCOMPARE(bench.line.sendCommand("Q\r"), qint64(2));
+    QVERIFY(bench.line.read(6, 200).isEmpty());
+    bench.line.replyFailed(kDeadlineMs);
+
+    QElapsedTimer clock;
+    clock.start();
+    StopLater stopper(bench.stop, 200);
+    QCOMPARE(bench.line.sendCommand("Q\r"), qint64(0));
+    const qint64 took = clock.elapsed();
+    stopper.join();
+    // The answer is due about four seconds after the first command.
+    QVERIFY2(took < 2500, qPrintable(QString::number(took)));
+
+    bench.stop.store(false);
+    QCOMPARE(bench.line.sendCommand("Q\r"), qint64(2));
+    QVERIFY2(bench.line.read(6, 2000) == "GOOD02", qPrintable(bench.emu.logText()));
+    QCOMPARE(bench.emu.count("Q\r"), 2);
+}
+
+// A close's farewell does not wait for a measurement's answer beyond the bound it sets.
+void TestSerialLine::aFarewellWaitsForAnAnswerOwedOnlyAsLongAsLimited()
+{
+    SerialEmulator emu;
+    emu.bindTo(2);
+    emu.once("Q\r", SerialEmulator::Reply::silence());
+    emu.on("BYE\r", SerialEmulator::Reply("OK"));
+    SerialLine line;
+    line.setPortName("COM2");
+    QVERIFY(line.open());
     QCOMPARE(line.sendCommand("Q\r"), qint64(2));
-    QVERIFY2(line.read(6, 2000) == "GOOD02", qPrintable(emu.logText()));
+    QVERIFY(line.read(6, 200).isEmpty());
+    line.replyFailed(kDeadlineMs);
+
+    line.limitOwedWait(300);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(line.sendCommand("BYE\r"), qint64(4));
+    QVERIFY2(clock.elapsed() < kDeadlineMs / 2, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(line.read(2, 2000), QByteArray("OK"));
+}
+
+// The instrument reads nothing for a while, so a long command goes out only in part: the part
+// that went out is answered, a moment after the line gave up the rest, and the next command does
+// not take that answer. The rest never goes.
+void TestSerialLine::aCommandWrittenShortOwesItsAnswer()
+{
+    SerialEmulator emu;
+    emu.bindTo(2);
+    emu.once("Q\r", SerialEmulator::Reply("LATE01").after(300));
+    emu.on("Q\r", SerialEmulator::Reply("GOOD02"));
+    SerialLine line;
+    line.setPortName("COM2");
+    QVERIFY(line.open());
+
+    emu.setListening(false);
+    // Far more than a terminal holds.
+    const QByteArray command = "Q\r" + QByteArray(1 << 20, 'x');
+    const qint64 written = line.sendCommand(command);
+    QVERIFY2(written >= 2 && written < command.size(), qPrintable(QString::number(written)));
+    emu.setListening(true);
+
+    QCOMPARE(line.sendCommand("Q\r"), qint64(2));
+    QVERIFY2(line.read(6, 2000) == "GOOD02", qPrintable(emu.logText().left(2000)));
+    QCOMPARE(emu.count("Q\r"), 2);
+    QVERIFY(emu.received().size() <= written + 2);
 }
 
 void TestSerialLine::unpluggedDeviceIsReportedAtOnce()

@@ -73,8 +73,8 @@ private slots:
     void answersStayWithTheirCommand_data();
     void answersStayWithTheirCommand();
     void lateIdentificationIsNotTakenForAReading();
-    void stopEndsTheWaitForASilentInstrument_data();
-    void stopEndsTheWaitForASilentInstrument();
+    void stopEndsTheWaitForASlowInstrument_data();
+    void stopEndsTheWaitForASlowInstrument();
     void closeLeavesRemoteModeAndSettles();
 
 private:
@@ -455,7 +455,7 @@ void TestCA210SensorCOM::lateIdentificationIsNotTakenForAReading()
     }
 }
 
-void TestCA210SensorCOM::stopEndsTheWaitForASilentInstrument_data()
+void TestCA210SensorCOM::stopEndsTheWaitForASlowInstrument_data()
 {
     QTest::addColumn<bool>("inStartMeasure"); // startMeasure's reading, then GetColor; else GetColor
     QTest::addColumn<bool>("averaging");
@@ -466,7 +466,7 @@ void TestCA210SensorCOM::stopEndsTheWaitForASilentInstrument_data()
     QTest::newRow("during the second of two readings") << false << true << 2;
 }
 
-void TestCA210SensorCOM::stopEndsTheWaitForASilentInstrument()
+void TestCA210SensorCOM::stopEndsTheWaitForASlowInstrument()
 {
     QFETCH(bool, inStartMeasure);
     QFETCH(bool, averaging);
@@ -481,7 +481,9 @@ void TestCA210SensorCOM::stopEndsTheWaitForASilentInstrument()
     sensor->setStopCheck(stop.check());
     for (int i = 1; i < silentReading; ++i)
         emu.once("XYZ\r\n", Reply(ca210emulator::measurement(kColour)));
-    emu.once("XYZ\r\n", Reply::silence());
+    // The reading the stop cuts short is answered well within its minute, but seconds after the
+    // stop: long after the driver gave up.
+    emu.once("XYZ\r\n", Reply(ca210emulator::measurement(kStale)).after(2000));
     sensor->averageTwo = averaging;
 
     if (inStartMeasure)
@@ -492,7 +494,8 @@ void TestCA210SensorCOM::stopEndsTheWaitForASilentInstrument()
     QVERIFY2(stop.msSinceStop() < 2500, qPrintable(QString::number(stop.msSinceStop())));
     QVERIFY(c == nullColor);
 
-    // The next run's reading is its own; before it, nothing more was asked once stopped.
+    // The next run's reading is its own, not the answer the stop cut short; before it, nothing
+    // more was asked once stopped.
     stop.clear();
     sensor->averageTwo = false;
     const CColor next = sensor->GetColor();

@@ -112,12 +112,13 @@ private slots:
     void readingFaults_data();
     void readingFaults();
     void busyWaitIsBoundedByTheAnnouncedTimePlusAMargin();
+    void aRefusedStartTakesNoEndOfAMeasurement();
     void failedSpectralBlockLeavesZeros();
     void answersStayWithTheirCommand_data();
     void answersStayWithTheirCommand();
     void lateIdentificationIsNotTakenForAMeasurement();
-    void stopEndsTheWaitForASilentInstrument_data();
-    void stopEndsTheWaitForASilentInstrument();
+    void stopEndsTheWaitForASlowInstrument_data();
+    void stopEndsTheWaitForASlowInstrument();
     void stopAndCloseSendTheirCommands();
 
 private:
@@ -585,6 +586,25 @@ void TestCS2000Sensor::busyWaitIsBoundedByTheAnnouncedTimePlusAMargin()
     QVERIFY(emu.count("MEDR,2,0,01\r\n") == 0);
 }
 
+// The instrument refuses a start while it still measures for an earlier one, whose end it reports
+// a moment later: that end belongs to no measurement of this reading, which fails without it.
+void TestCS2000Sensor::aRefusedStartTakesNoEndOfAMeasurement()
+{
+    SerialEmulator emu;
+    auto sensor = connectedSensor(emu);
+    QVERIFY(sensor);
+    sensor->timing.measureDeadlineMs = 60000;
+    emu.once("MEAS,1\r\n", QList<Reply>{Reply(cs2000emulator::status(10)), Reply(cs2000emulator::status()).after(600)});
+    QCOMPARE(sensor->startMeasure(), 0);
+    QVERIFY2(sensor->GetColor() == nullColor, qPrintable(emu.logText()));
+    QCOMPARE(emu.count(kValues), 0);
+
+    // The next reading is its own.
+    QCOMPARE(sensor->startMeasure(), 1000);
+    const CColor c = sensor->GetColor();
+    QVERIFY2(c != nullColor && near(c[1], kColour.y), qPrintable(emu.logText()));
+}
+
 void TestCS2000Sensor::failedSpectralBlockLeavesZeros()
 {
     SerialEmulator emu;
@@ -701,20 +721,23 @@ void TestCS2000Sensor::lateIdentificationIsNotTakenForAMeasurement()
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong + "\n" + emu.logText()));
 }
 
-void TestCS2000Sensor::stopEndsTheWaitForASilentInstrument_data()
+void TestCS2000Sensor::stopEndsTheWaitForASlowInstrument_data()
 {
-    QTest::addColumn<QByteArray>("stalled"); // the command whose answer never comes
+    QTest::addColumn<QByteArray>("stalled"); // the command whose answer comes late
     QTest::addColumn<int>("next");           // the scene's reading the next run gets
+    QTest::addColumn<QList<QByteArray>>("then"); // what is sent after it
 
-    QTest::newRow("end of the measurement") << QByteArray("MEAS,1\r\n") << 0;
-    QTest::newRow("values") << kValues << 0;
-    QTest::newRow("a spectral block") << kBlock2 << 1;
+    QTest::newRow("end of the measurement: aborted")
+        << QByteArray("MEAS,1\r\n") << 0 << QList<QByteArray>{"MEAS,0\r\n", "MEAS,1\r\n"};
+    QTest::newRow("values") << kValues << 0 << QList<QByteArray>{"MEAS,1\r\n"};
+    QTest::newRow("a spectral block") << kBlock2 << 1 << QList<QByteArray>{"MEAS,1\r\n"};
 }
 
-void TestCS2000Sensor::stopEndsTheWaitForASilentInstrument()
+void TestCS2000Sensor::stopEndsTheWaitForASlowInstrument()
 {
     QFETCH(QByteArray, stalled);
     QFETCH(int, next);
+    QFETCH(QList<QByteArray>, then);
     SerialEmulator emu;
     StopDuringWait stop(emu, stalled, 1);
     emu.bindTo(1);
@@ -727,10 +750,15 @@ void TestCS2000Sensor::stopEndsTheWaitForASilentInstrument()
     sensor->timing.measureDeadlineMs = 60000;
     QVERIFY(sensor->init());
     sensor->setStopCheck(stop.check());
-    if (stalled == "MEAS,1\r\n")
-        emu.once(stalled, Reply(cs2000emulator::measureReply(3))); // announced, never ended: 33 s
-    else
-        emu.once(stalled, Reply::silence());
+    // The answer the stop cuts short comes well within its wait, but seconds after the stop: long
+    // after the driver gave up.
+    if (stalled == "MEAS,1\r\n") {
+        emu.once(stalled, {Reply(cs2000emulator::measureReply(3)), Reply(cs2000emulator::status()).after(3000)});
+    } else {
+        const QByteArray stale = stalled == kValues ? cs2000emulator::colorimetric(kStale)
+                                                    : cs2000emulator::block(2, cs2000emulator::spectrumOf(kStale));
+        emu.once(stalled, Reply(stale).after(2000));
+    }
 
     sensor->startMeasure();
     const CColor c = sensor->GetColor();
@@ -738,14 +766,15 @@ void TestCS2000Sensor::stopEndsTheWaitForASilentInstrument()
     QVERIFY2(stop.msSinceStop() < 2500, qPrintable(QString::number(stop.msSinceStop())));
     QVERIFY2(c == nullColor, qPrintable(emu.logText()));
 
-    // The next run's reading is its own; before it, nothing more was asked once stopped.
+    // The next run's reading is its own, not what the stop cut short; before it, nothing more was
+    // asked once stopped but the abort of a measurement under way.
     stop.clear();
     QCOMPARE(sensor->startMeasure(), 0);
     const CColor again = sensor->GetColor();
     const QString wrong = differenceFromReading(again, sensor->spectrum, kScene.at(next), false);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong + "\n" + emu.logText()));
     const QList<QByteArray> sent = emu.commands();
-    QVERIFY2(sent.value(sent.indexOf(stalled) + 1) == "MEAS,1\r\n", qPrintable(emu.logText()));
+    QVERIFY2(sent.mid(sent.indexOf(stalled) + 1, then.size()) == then, qPrintable(emu.logText()));
 }
 
 void TestCS2000Sensor::stopAndCloseSendTheirCommands()

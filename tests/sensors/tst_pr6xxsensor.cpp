@@ -118,8 +118,8 @@ private slots:
     void answersStayWithTheirCommand_data();
     void answersStayWithTheirCommand();
     void lateRemoteModeReplyIsNotTakenForTheSerialNumber();
-    void stopEndsTheWaitForASilentInstrument_data();
-    void stopEndsTheWaitForASilentInstrument();
+    void stopEndsTheWaitForASlowInstrument_data();
+    void stopEndsTheWaitForASlowInstrument();
     void closeSendsQuitWithoutReading();
 
 private:
@@ -650,7 +650,7 @@ void TestPR6xxSensor::lateRemoteModeReplyIsNotTakenForTheSerialNumber()
     QCOMPARE(boxes.count(), 0);
 }
 
-void TestPR6xxSensor::stopEndsTheWaitForASilentInstrument_data()
+void TestPR6xxSensor::stopEndsTheWaitForASlowInstrument_data()
 {
     QTest::addColumn<QByteArray>("stalled"); // the command whose answer never comes
     QTest::addColumn<int>("next");           // the scene's reading the next run gets
@@ -660,7 +660,7 @@ void TestPR6xxSensor::stopEndsTheWaitForASilentInstrument_data()
     QTest::newRow("light list") << QByteArray("D8\r") << 2;
 }
 
-void TestPR6xxSensor::stopEndsTheWaitForASilentInstrument()
+void TestPR6xxSensor::stopEndsTheWaitForASlowInstrument()
 {
     QFETCH(QByteArray, stalled);
     QFETCH(int, next);
@@ -677,14 +677,19 @@ void TestPR6xxSensor::stopEndsTheWaitForASilentInstrument()
     sensor->timing.measureDeadlineMs = 30000;
     sensor->timing.listDeadlineMs = 30000;
     sensor->setStopCheck(stop.check());
-    emu.once(stalled, Reply::silence());
+    // The answer the stop cuts short comes well within its wait, but seconds after the stop: long
+    // after the driver gave up.
+    const QByteArray stale = stalled == "M2\r" ? pr6xxemulator::measurement(kStale)
+                                               : pr6xxemulator::list(pr6xxemulator::lightList(kStale, 256));
+    emu.once(stalled, Reply(stale).after(2000));
 
     const CColor c = sensor->GetColor();
     QVERIFY(stop.stopped());
     QVERIFY2(stop.msSinceStop() < 2500, qPrintable(QString::number(stop.msSinceStop())));
     QVERIFY2(c == nullColor, qPrintable(emu.logText()));
 
-    // The next run's reading is its own; before it, nothing more was asked once stopped.
+    // The next run's reading is its own, not the answer the stop cut short; before it, nothing
+    // more was asked once stopped.
     stop.clear();
     const CColor again = sensor->GetColor();
     const QString wrong = differenceFromReading(again, sensor->spectrum, kScene.at(next));

@@ -41,4 +41,19 @@ void install(SerialEmulator& emu, const QByteArray& serialWord, const QList<Xyz>
     });
 }
 
+Xyz sceneAt(int n)
+{
+    return Xyz{25.0 + 0.5 * n, 26.0 + 0.5 * n, 27.0 + 0.5 * n};
+}
+
+void installScene(SerialEmulator& emu, const QByteArray& serialWord, Script script)
+{
+    install(emu, serialWord, {});
+    auto sent = QSharedPointer<int>::create(0);
+    emu.on("XYZ\r\n", [sent, script](const QByteArray&) {
+        const int n = ++*sent;
+        return script(n, measurement(sceneAt(n)));
+    });
+}
+
 } // namespace ca210emulator

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
+
 namespace ca210emulator {
 
 struct Xyz
@@ -24,5 +26,14 @@ QByteArray identity(const QByteArray& model, const QByteArray& serialWord);
 QByteArray measurement(const Xyz& c, const QByteArray& prefix = "OK00");
 
 void install(SerialEmulator& emu, const QByteArray& serialWord, const QList<Xyz>& colours);
+
+// The scene of reading n (the n-th "XYZ", from 1): brighter by 0.5 with every reading (one
+// reading each, never the two of low light), so that a reading tells which command it answers.
+Xyz sceneAt(int n);
+// What the instrument answers to the n-th "XYZ" (from 1) whose own reply is `good`.
+using Script = std::function<QList<SerialEmulator::Reply>(int n, const QByteArray& good)>;
+// The standard instrument of install(), whose n-th "XYZ" is answered through `script` with the
+// reply for sceneAt(n).
+void installScene(SerialEmulator& emu, const QByteArray& serialWord, Script script);
 
 } // namespace ca210emulator

@@ -65,7 +65,7 @@ void install(SerialEmulator& emu, const QByteArray& serialItem, const QList<Xyz>
     emu.on("RMTS,0\r\n", Reply(status()));
     emu.on("IDDR\r\n", Reply(identity(serialItem)));
     emu.on("MEAS,1\r\n", QList<Reply>{Reply(measureReply(seconds)), Reply(status()).after(endDelayMs)});
-    emu.on("MEAS,0\r\n", Reply(status()));
+    emu.on("MEAS,0\r\n", Reply(status()).cuttingShort());
     // The colour of the current measurement: advanced by each colorimetric read, kept for the
     // spectral blocks that follow it.
     auto current = QSharedPointer<int>::create(-1);
@@ -77,6 +77,29 @@ void install(SerialEmulator& emu, const QByteArray& serialItem, const QList<Xyz>
     for (int n = 1; n <= 4; ++n) {
         emu.on("MEDR,1,0,0" + QByteArray::number(n) + "\r\n", [current, colourAt, n](const QByteArray&) {
             return QList<Reply>{Reply(block(n, spectrumOf(colourAt(qMax(0, *current)))))};
+        });
+    }
+}
+
+Xyz sceneAt(int n)
+{
+    return Xyz{25.0 + 0.5 * n, 26.0 + 0.5 * n, 27.0 + 0.5 * n};
+}
+
+void installScene(SerialEmulator& emu, const QByteArray& serialItem, int seconds, Script script)
+{
+    using Reply = SerialEmulator::Reply;
+    install(emu, serialItem, {}, seconds);
+    auto measurement = QSharedPointer<int>::create(0);
+    emu.on("MEAS,1\r\n", [measurement, seconds, script](const QByteArray&) {
+        return script(++*measurement, QList<Reply>{Reply(measureReply(seconds)), Reply(status())});
+    });
+    emu.on("MEDR,2,0,01\r\n", [measurement](const QByteArray&) {
+        return QList<Reply>{Reply(colorimetric(sceneAt(*measurement)))};
+    });
+    for (int n = 1; n <= 4; ++n) {
+        emu.on("MEDR,1,0,0" + QByteArray::number(n) + "\r\n", [measurement, n](const QByteArray&) {
+            return QList<Reply>{Reply(block(n, spectrumOf(sceneAt(*measurement))))};
         });
     }
 }

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QVector>
 
+#include <functional>
+
 namespace cs2000emulator {
 
 struct Xyz
@@ -31,8 +33,19 @@ QVector<float> spectrumOf(const Xyz& c);
 
 // Remote on/off, identification with `serialItem`, "MEAS,1" answered with `seconds` and, after
 // `endDelayMs`, the end of the measurement; the values and spectrum of the next colour of
-// `colours` (in turn, from the first again after the last); "MEAS,0" acknowledged.
+// `colours` (in turn, from the first again after the last); "MEAS,0" acknowledged, ending a
+// measurement under way at once (its end goes out, then the acknowledgement).
 void install(SerialEmulator& emu, const QByteArray& serialItem, const QList<Xyz>& colours, int seconds = 1,
              int endDelayMs = 0);
+
+// The scene of measurement n (the n-th "MEAS,1" the instrument took, from 1): brighter by 0.5 with
+// every measurement, so that a reading tells which measurement it belongs to.
+Xyz sceneAt(int n);
+// What the instrument answers to the n-th "MEAS,1" it takes, whose own answer is `good` (the
+// measuring time and, after it, the end).
+using Script = std::function<QList<SerialEmulator::Reply>(int n, const QList<SerialEmulator::Reply>& good)>;
+// The standard instrument of install(), whose values and spectrum are those of sceneAt(n) for the
+// measurement n last started, and whose "MEAS,1" is answered through `script`.
+void installScene(SerialEmulator& emu, const QByteArray& serialItem, int seconds, Script script);
 
 } // namespace cs2000emulator

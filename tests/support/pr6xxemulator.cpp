@@ -62,4 +62,24 @@ void install(SerialEmulator& emu, const QByteArray& serial, const QByteArray& mo
     });
 }
 
+Xyz sceneAt(int n)
+{
+    return Xyz{25.0 + 0.5 * n, 26.0 + 0.5 * n, 27.0 + 0.5 * n};
+}
+
+void installScene(SerialEmulator& emu, const QByteArray& serial, const QByteArray& model, Script script)
+{
+    using Reply = SerialEmulator::Reply;
+    install(emu, serial, model, {});
+    const int lines = model == "PR-655" ? 128 : 256;
+    auto sent = QSharedPointer<int>::create(0);
+    emu.on("M2\r", [sent, script](const QByteArray&) {
+        const int n = ++*sent;
+        return script(n, measurement(sceneAt(n)));
+    });
+    emu.on("D8\r", [sent, lines](const QByteArray&) {
+        return QList<Reply>{Reply(list(lightList(sceneAt(*sent), lines)))};
+    });
+}
+
 } // namespace pr6xxemulator

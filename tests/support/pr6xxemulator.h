@@ -9,6 +9,8 @@
 #include <QList>
 #include <QVector>
 
+#include <functional>
+
 namespace pr6xxemulator {
 
 struct Xyz
@@ -30,5 +32,14 @@ QVector<float> lightList(const Xyz& c, int lines);
 // "PHOTO", "SU1", "SE0" acknowledged, "D110" gives `serial`, "D111" gives `model`, each "M2" the
 // next colour of `colours` and "D9"/"D8" its lists of the model's line count.
 void install(SerialEmulator& emu, const QByteArray& serial, const QByteArray& model, const QList<Xyz>& colours);
+
+// The scene of measurement n (the n-th "M2", from 1): brighter by 0.5 with every measurement, so
+// that a reading tells which command it answers.
+Xyz sceneAt(int n);
+// What the instrument answers to the n-th "M2" (from 1) whose own reply is `good`.
+using Script = std::function<QList<SerialEmulator::Reply>(int n, const QByteArray& good)>;
+// The standard instrument of install(), whose n-th "M2" is answered through `script` with the
+// reply for sceneAt(n), and whose light list is that of the last measurement.
+void installScene(SerialEmulator& emu, const QByteArray& serial, const QByteArray& model, Script script);
 
 } // namespace pr6xxemulator

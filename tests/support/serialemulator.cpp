@@ -3,6 +3,7 @@
 #include <QMutexLocker>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <fcntl.h>
@@ -138,6 +139,15 @@ void SerialEmulator::once(const QByteArray& command, const QList<Reply>& replies
     m_once.append(Rule{command, replies, {}});
 }
 
+void SerialEmulator::refuseWhileAnswering(const QByteArray& command, const Reply& refusal)
+{
+    QMutexLocker lock(&m_mutex);
+    m_busyRefusals.insert(command, refusal);
+    // Recognised as a command even when no answer of its own is set.
+    if (std::none_of(m_standing.cbegin(), m_standing.cend(), [&](const Rule& r) { return r.command == command; }))
+        m_standing.append(Rule{command, {}, {}});
+}
+
 void SerialEmulator::send(const QByteArray& bytes, int delayMs)
 {
     {
@@ -155,6 +165,12 @@ void SerialEmulator::unplug()
         QMutexLocker lock(&m_mutex);
         schedule({Reply::unplug()}, now());
     }
+    wake();
+}
+
+void SerialEmulator::setListening(bool on)
+{
+    m_listening = on;
     wake();
 }
 
@@ -199,7 +215,7 @@ void SerialEmulator::clearLog()
 }
 
 // Called with m_mutex held.
-void SerialEmulator::schedule(const QList<Reply>& replies, qint64 at)
+void SerialEmulator::schedule(const QList<Reply>& replies, qint64 at, bool inTurn)
 {
     auto add = [this](qint64 due, const QByteArray& bytes, bool close) {
         int i = 0;
@@ -207,9 +223,16 @@ void SerialEmulator::schedule(const QList<Reply>& replies, qint64 at)
             ++i;
         m_pending.insert(i, Pending{due, bytes, close});
     };
+    // What an abort cuts short is owed no longer: it goes now.
+    if (!replies.isEmpty() && replies.first().cutsShort) {
+        for (Pending& p : m_pending)
+            p.dueMs = qMin(p.dueMs, at);
+    }
     // A new answer starts after everything already queued, as an instrument answers in turn.
-    for (const Pending& p : m_pending)
-        at = qMax(at, p.dueMs);
+    if (inTurn) {
+        for (const Pending& p : m_pending)
+            at = qMax(at, p.dueMs);
+    }
     for (const Reply& r : replies) {
         at += qMax(0, r.delayMs);
         if (!r.garbageBytes.isEmpty())
@@ -253,6 +276,10 @@ void SerialEmulator::handleInput(const QByteArray& bytes, qint64 at)
             return;
         m_buffer.remove(0, best + command.size());
         m_commands.append(command);
+        if (!m_pending.isEmpty() && m_busyRefusals.contains(command)) {
+            schedule({m_busyRefusals.value(command)}, at, false);
+            continue;
+        }
 
         QList<Reply> replies;
         bool answered = false;
@@ -316,7 +343,7 @@ void SerialEmulator::run()
         pollfd fds[2];
         int count = 0;
         fds[count++] = pollfd{m_wakeRead, POLLIN, 0};
-        if (m_master >= 0)
+        if (m_master >= 0 && m_listening)
             fds[count++] = pollfd{m_master, POLLIN, 0};
         if (::poll(fds, nfds_t(count), timeout) < 0 && errno != EINTR)
             break;

@@ -11,6 +11,8 @@
 //   k10.once("\rN5\r", Reply::silence());                // ... but the next one gets nothing
 //   k10.once("\rP4\r", Reply(info).split(100, 50));      // 100 bytes, 50 ms pause, the rest
 //   k10.once("\rN5\r", Reply::unplug());                 // close the master: the cable is pulled
+//   cs.on("MEAS,0\r\n", Reply("OK00\r\n").cuttingShort()); // an abort: what was owed goes now
+//   cs.refuseWhileAnswering("MEAS,1\r\n", Reply("ER10\r\n")); // busy while an answer is due
 //
 // Commands are recognised in the received byte stream (bytes before a known command are kept in
 // the log and dropped). One-shot answers are used first, in the order given, then the standing
@@ -18,6 +20,7 @@
 // the time since the emulator started.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -64,6 +67,13 @@ public:
             garbageBytes = noise;
             return *this;
         }
+        // The command ends what the instrument was doing (an abort): the answers it still owed
+        // go out at once, and this reply right after them.
+        Reply& cuttingShort()
+        {
+            cutsShort = true;
+            return *this;
+        }
 
         QByteArray bytes;
         int delayMs = 0;
@@ -71,6 +81,7 @@ public:
         int splitPauseMs = 0;
         QByteArray garbageBytes;
         bool closeMaster = false;
+        bool cutsShort = false;
     };
 
     // Answers worked out from the command (for replies that depend on what was asked).
@@ -98,11 +109,17 @@ public:
     // One-shot answers, used before the standing one in the order given.
     void once(const QByteArray& command, const QList<Reply>& replies);
     void once(const QByteArray& command, const Reply& reply) { once(command, QList<Reply>{reply}); }
+    // While an answer is still due (the instrument is busy), `command` is refused at once with
+    // `refusal` instead of being answered in turn; its own answers are kept for later.
+    void refuseWhileAnswering(const QByteArray& command, const Reply& refusal);
 
     // Sends bytes unasked (after `delayMs`).
     void send(const QByteArray& bytes, int delayMs = 0);
     // Closes the master now: the slave side sees a hang-up.
     void unplug();
+    // While not listening the instrument reads nothing: what the driver writes stays in the
+    // terminal, whose buffer a long command fills (so that the command is written short).
+    void setListening(bool on);
 
     // What the driver sent, in order; and how often each command was recognised.
     QByteArray received() const;
@@ -128,7 +145,8 @@ private:
 
     void run();
     void handleInput(const QByteArray& bytes, qint64 now);
-    void schedule(const QList<Reply>& replies, qint64 now);
+    // Queues `replies` from `now` on, after every answer already queued unless `inTurn` is false.
+    void schedule(const QList<Reply>& replies, qint64 now, bool inTurn = true);
     void wake();
     qint64 now() const;
 
@@ -144,6 +162,7 @@ private:
     mutable QMutex m_mutex;
     QList<Rule> m_standing;
     QList<Rule> m_once;
+    QHash<QByteArray, Reply> m_busyRefusals;
     QList<Pending> m_pending;
     QByteArray m_buffer; // received, not yet matched
     QByteArray m_received;
@@ -151,5 +170,6 @@ private:
     QList<LogEntry> m_log;
     qint64 m_startNs = 0;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_listening{true};
     std::thread m_thread;
 };
