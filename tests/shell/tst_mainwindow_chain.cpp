@@ -22,6 +22,8 @@
 #include "mainwindowharness.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
 #include <QDir>
 #include <QGraphicsView>
 #include <QPushButton>
@@ -80,6 +82,7 @@ private slots:
     void generatorFailureEndsTheChainAndReleasesIt();
     void connectionBoxWaitsForTheRunAndItsBoxes_data();
     void connectionBoxWaitsForTheRunAndItsBoxes();
+    void connectionBoxWaitsUntilTheRunsBoxIsClosed();
 
 private:
     std::unique_ptr<MainWindow> window;
@@ -271,6 +274,49 @@ void TestMainWindowChain::connectionBoxWaitsForTheRunAndItsBoxes()
              qPrintable(shownWhileMeasuring.texts.join('|')));
     QCOMPARE(started.size(), when == "reconnection" ? 2 : chain ? 5 : 1);
     QVERIFY(!window->isMeasuring());
+}
+
+void TestMainWindowChain::connectionBoxWaitsUntilTheRunsBoxIsClosed()
+{
+    // On the real exec(): a connection made while the finished box is open (its own event loop
+    // runs) raises no box over it; the connection box comes up once that box is closed.
+    MainWindowProbe p(*window);
+    useQuickRuns(2);
+    MessageRecorder boxes; // the simulator's question, answered OK
+    PatternGeneratorEmulator generator;
+    QVERIFY(generator.listen());
+    platform::writeSetting("measure", "ipadd", "127.0.0.1");
+    platform::writeSetting("measure", "tcpport", int(generator.port()));
+    PatternTcp* tcp = p.measure()->sigAdapter()->tcp;
+    VirtualClock clock(1);
+    p.start();
+    QVERIFY(p.thread()->isRunning());
+
+    const testenv::RealModalRuns real;
+    QStringList cameUp;       // the texts of the modal boxes, as each came up
+    bool connected = false;   // the client connected while the finished box was open
+    bool overTheBox = false;  // another modal window came up over it meanwhile
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, window.get(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        answer.stop(); // the waits below handle events: no second turn meanwhile
+        cameUp << box->text();
+        if (box->text() == kFinishedText && !connected) {
+            tcp->connectToServer();
+            connected = testenv::waitUntil([&] { return tcp->isConnected() && generator.hasClient(); }, 10000);
+            QTest::qWait(300); // as long as an operator takes to read it
+            overTheBox = QApplication::activeModalWidget() != box;
+        }
+        box->close();
+        answer.start();
+    });
+    answer.start(10);
+    QTRY_VERIFY_WITH_TIMEOUT(cameUp.size() == 2, 30000);
+    QVERIFY(connected);
+    QVERIFY(!overTheBox);
+    QCOMPARE(cameUp, (QStringList{kFinishedText, "Monitor Color Pattern Tcp connected."}));
 }
 
 void TestMainWindowChain::measureAllRunsTheChainToTheColourCheckerPage()
