@@ -104,8 +104,7 @@ bool SynerJY::init()
     device->dynamicCall("OpenCommunications()");
     device->dynamicCall("Initialize(const QVariant&, const QVariant&)", false, false);
 
-    spectrum = SpectrumData(SpectrumData::kFirstNm, SpectrumData::kFirstNm + SpectrumData::kFullCount - 1,
-                            SpectrumData::kFullCount);
+    spectrum = zeroSpectrum();
     connected = true;
     return true;
 }
@@ -314,8 +313,7 @@ CColor SynerJY::GetColor()
     }
 
     if (spectrum.count != SpectrumData::kFullCount || spectrum.values.size() != SpectrumData::kFullCount)
-        spectrum = SpectrumData(SpectrumData::kFirstNm, SpectrumData::kFirstNm + SpectrumData::kFullCount - 1,
-                                SpectrumData::kFullCount);
+        spectrum = zeroSpectrum();
     QVector<float> values(SpectrumData::kFullCount);
     for (int k = 0; k < SpectrumData::kFullCount; ++k)
         values[k] = float(countAt(SpectrumData::kFirstNm + k, counts, wavelengths, columns));
