@@ -83,10 +83,14 @@ void Measure::runCalibration()
 
     const bool measured = fast ? measureCalibrateFast(&calibrator) : measureCalibrate3D(&calibrator);
     if (!measured) {
-        // Lost: ended like a failed reading. Otherwise stopped: measureStopped was emitted, the
-        // output stays open.
+        // Lost: ended like a failed reading. A generator that stopped taking colours has been
+        // reported already; it is released from the last colour it took, as a run releases it,
+        // whatever the output was to do after the run. Stopped by the operator: measureStopped
+        // was emitted, the output stays open.
         if (m_instrumentLost)
             endWithError(tr(kLostDuringCalibration).arg(m_lostInstrumentName));
+        else if (m_patternFailed.load())
+            stopPatternOnGui();
         return;
     }
     // A table built from readings that are not a display's would only spoil the display.

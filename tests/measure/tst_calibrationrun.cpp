@@ -1,8 +1,10 @@
 // A monitor calibration run of the engine (mode 7): the fast and the cube measurement orders with
 // their percentages, stopping each, the runs that end before measuring, readings that cannot be a
-// display's, tables that cannot be had, and the one-dimensional passes on a thread of their own.
+// display's, a pattern generator that stops acknowledging, tables that cannot be had, and the
+// one-dimensional passes on a thread of their own.
 
 #include "calibrationrunfixture.h"
+#include "generatorreplywait.h"
 #include "logcapture.h"
 #include "messagerecorder.h"
 #include "pattern/patterntcp.h"
@@ -255,6 +257,74 @@ private slots:
             QCOMPARE(generator.initCount(), 1);
             QVERIFY(generator.requests().isEmpty());
         }
+    }
+
+    // A generator that stops acknowledging ends the calibration with one message and is
+    // released from the last colour it was sent with one "EXT", also where the output was to
+    // stay open for a further run; the operator's stop leaves it showing that colour.
+    void generatorFailureReleasesTheGenerator_data()
+    {
+        QTest::addColumn<bool>("fast");
+        QTest::addColumn<bool>("generatorFails"); // else the operator stops
+        QTest::addColumn<bool>("closeAfterRun");
+        QTest::addColumn<int>("exits");
+        QTest::newRow("fast, generator silent after the tenth patch") << true << true << true << 1;
+        QTest::newRow("cube, generator silent after the tenth patch") << false << true << true << 1;
+        QTest::newRow("fast, generator silent, output to stay open") << true << true << false << 1;
+        QTest::newRow("cube, generator silent, output to stay open") << false << true << false << 1;
+        QTest::newRow("fast, stopped at the tenth patch") << true << false << true << 0;
+        QTest::newRow("cube, stopped at the tenth patch") << false << false << true << 0;
+    }
+
+    void generatorFailureReleasesTheGenerator()
+    {
+        QFETCH(bool, fast);
+        QFETCH(bool, generatorFails);
+        QFETCH(bool, closeAfterRun);
+        QFETCH(int, exits);
+        const int lastAnswered = 10;
+        platform::writeSetting("calibrate", "fast", fast);
+        Measure* m = m_thread->measure();
+        MessageRecorder boxes; // the generator's connection box
+        PatternGeneratorEmulator generator;
+        QVERIFY(generator.listen());
+        platform::writeSetting("measure", "tcpport", int(generator.port()));
+        platform::writeSetting("measure", "sigtype", 1);
+        PatternTcp* tcp = m_thread->sigAdapter()->tcp;
+        tcp->connectToServer();
+        QVERIFY(testenv::waitUntil([&] { return tcp->isConnected() && generator.hasClient(); }, 10000));
+        VirtualClock clock(1); // the INI wait and the acknowledgement's five seconds, counted
+        GeneratorReplyWait replies(tcp, generator);
+        PatternGeneratorEmulator* emu = &generator;
+        m_rec->onPatch = [=](int number) {
+            if (number != lastAnswered)
+                return;
+            if (generatorFails)
+                emu->answerRequests = false;
+            else
+                m->stopMeasure();
+        };
+        Measure::setClosePatternAfterRun(closeAfterRun);
+
+        QVERIFY(runAndWait(m_rec.get(), m, m_thread.get()));
+        const int sent = generatorFails ? lastAnswered + 1 : lastAnswered;
+        QCOMPARE(generator.requests().size(), sent);
+        QCOMPARE(m_rec->patches.size(), sent);
+        if (generatorFails) {
+            QCOMPARE(m_rec->errors, QStringList{"Network to the Monitor failed!"});
+            QCOMPARE(m_rec->events, (QStringList{"started", "error", "stopped"}));
+            QTRY_COMPARE(generator.exitCount(), exits);
+        } else {
+            QVERIFY(m_rec->errors.isEmpty());
+            QCOMPARE(m_rec->events, (QStringList{"started", "stopped"}));
+        }
+        QTest::qWait(200); // an "EXT" on its way has arrived by now
+        QCOMPARE(generator.exitCount(), exits);
+        if (exits > 0)
+            QVERIFY(generator.received().endsWith("EXT")); // after the colour left on it
+        QCOMPARE(generator.initCount(), 1);
+        QCOMPARE(m_calFinished, 0);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList());
     }
 
     // The large tables cannot be had: the run ends with an error and writes nothing. The
