@@ -35,6 +35,57 @@ uint16_t pixelValue(const uint16_t* frame, uint32_t i)
     return uint16_t(b[0] | b[1] << 8);  // little-endian on the wire
 }
 
+// Sends the time (kind 1: when the device is not known to hold it), then exposes and reads
+// until `frames` frames are summed into the spectrum; a time the device was not known to hold
+// costs one exposure more, which settles the sensor.
+ERRORCODE acquireFrames(SpectrometerDevice* d, CommandRecord* start, uint32_t integrationTime,
+                        uint32_t pixelCount, float* spectrum, uint32_t frames)
+{
+    if (start->encoderFieldCount > 0)
+        start->encoderFields[0].value = integrationTime;
+    if (start->encoder) {
+        if (ERRORCODE rc = start->encoder(start->txBuffer, start->txLength, start->encoderFieldCount,
+                                          start->encoderFields, d))
+            return rc;
+    }
+    std::memset(spectrum, 0, size_t(pixelCount) * sizeof(float));
+    auto frame = allocateFrame(pixelCount);
+    if (!frame)
+        return EC_AllocationFailed;
+    const uint64_t frameBytes = uint64_t(pixelCount) * 2;
+    if (frameBytes > 0xFFFFFFFFu)
+        return EC_InvalidArgument;
+    bool settle = !holdsIntegrationTime(d, integrationTime);
+    uint32_t taken = 0;
+    while (taken < frames) {
+        // Each exposure's frame is read from a receive path with nothing of an earlier one on it.
+        if (d->transport->beginExchange) {
+            if (ERRORCODE rc = d->transport->beginExchange(d->transportHandle, uint32_t(frameBytes),
+                                                           integrationTime / 1000))
+                return rc;
+        }
+        if (ERRORCODE rc = d->transport->write(d->transportHandle, start->txBuffer, start->txLength, 0))
+            return rc;
+        platform()->sleepMs(integrationTime / 1000);
+        if (ERRORCODE rc = d->transport->read(d->transportHandle, frame.get(), uint32_t(frameBytes),
+                                              kFrameReadRetries))
+            return rc;
+        if (settle) {
+            // The first exposure at a time the device was not known to hold is not trusted:
+            // it is taken again. Read whole, it confirms the time.
+            d->lastIntegrationTime = integrationTime;
+            settle = false;
+            continue;
+        }
+        for (uint32_t i = 0; i < pixelCount; ++i)
+            spectrum[i] += pixelValue(frame.get(), i);
+        ++taken;
+    }
+    for (uint32_t i = 0; i < pixelCount; ++i)
+        spectrum[i] /= float(frames);
+    return EC_Success;
+}
+
 } // namespace
 
 extern "C" {
@@ -52,46 +103,13 @@ ERRORCODE TVI_SpectrometerDataAcquire(void* handle, uint32_t integrationTime, ui
     CommandRecord* start = command(d, CmdStartAcquisition);
     if (!start)
         return EC_NotSupported;
-    if (start->encoderFieldCount > 0)
-        start->encoderFields[0].value = integrationTime;
-    if (start->encoder) {
-        if (ERRORCODE rc = start->encoder(start->txBuffer, start->txLength, start->encoderFieldCount,
-                                          start->encoderFields, d))
-            return rc;
-    }
-    std::memset(spectrum, 0, size_t(pixelCount) * sizeof(float));
-    auto frame = allocateFrame(pixelCount);
-    if (!frame)
-        return EC_AllocationFailed;
-    const uint64_t frameBytes = uint64_t(pixelCount) * 2;
-    if (frameBytes > 0xFFFFFFFFu)
-        return EC_InvalidArgument;
-    uint32_t taken = 0;
-    while (taken < frames) {
-        // Each exposure's frame is read from a receive path with nothing of an earlier one on it.
-        if (d->transport->beginExchange) {
-            if (ERRORCODE rc = d->transport->beginExchange(d->transportHandle, uint32_t(frameBytes),
-                                                           integrationTime / 1000))
-                return rc;
-        }
-        if (ERRORCODE rc = d->transport->write(d->transportHandle, start->txBuffer, start->txLength, 0))
-            return rc;
-        platform()->sleepMs(integrationTime / 1000);
-        if (ERRORCODE rc = d->transport->read(d->transportHandle, frame.get(), uint32_t(frameBytes),
-                                              kFrameReadRetries))
-            return rc;
-        if (integrationTime != d->lastIntegrationTime) {
-            // The first exposure with a new time is not trusted: it is taken again.
-            d->lastIntegrationTime = integrationTime;
-            continue;
-        }
-        for (uint32_t i = 0; i < pixelCount; ++i)
-            spectrum[i] += pixelValue(frame.get(), i);
-        ++taken;
-    }
-    for (uint32_t i = 0; i < pixelCount; ++i)
-        spectrum[i] /= float(frames);
-    return EC_Success;
+    const ERRORCODE rc = acquireFrames(d, start, integrationTime, pixelCount, spectrum, frames);
+    // After a failure the device may hold the time sent for it, or the one before, or have
+    // started over: the next acquisition sends its time again and settles the sensor again, so
+    // that no frame of another time is ever returned as its own.
+    if (rc != EC_Success)
+        d->lastIntegrationTime = kIntegrationTimeUnknown;
+    return rc;
 }
 
 ERRORCODE TVI_SpectrometerTriggerDataAcquire(void* handle, uint32_t pixelCount, float* spectrum)

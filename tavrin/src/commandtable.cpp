@@ -1,6 +1,7 @@
 #include "commandtable.h"
 
 #include "allocation.h"
+#include "devicerecord.h"
 #include "romcodec.h"
 
 #include <tavrin/platform.h>
@@ -345,7 +346,7 @@ ERRORCODE encodeDwordIfChanged(uint8_t*, uint32_t, uint32_t count, CommandField*
     if (!device || !device->transport || !device->transportHandle)
         return EC_NoDevice;
     const uint32_t time = uint32_t(fields[0].value);
-    if (time == device->lastIntegrationTime)
+    if (holdsIntegrationTime(device, time))
         return EC_Success;
     // "it" with the time; built here, so devices never share a buffer.
     uint8_t command[kKind1HeaderLength + 4] = {kKind1HeaderByte0, kKind1HeaderByte1, 'i', 't'};

@@ -12,6 +12,17 @@ namespace tavrin {
 
 inline SpectrometerDevice* deviceOf(void* handle) { return static_cast<SpectrometerDevice*>(handle); }
 
+// The record's last integration time is the time the device is known to hold: it is set once a
+// whole frame at that time was read, and it is not known (0) after the open and after any
+// acquisition that failed, since a time sent before the failure may have reached the device or
+// not. A time not known is never taken as held; an integration time of 0 cannot be told from it,
+// so it is sent and settled at every acquisition.
+constexpr uint32_t kIntegrationTimeUnknown = 0;
+inline bool holdsIntegrationTime(const SpectrometerDevice* d, uint32_t time)
+{
+    return d->lastIntegrationTime != kIntegrationTimeUnknown && d->lastIntegrationTime == time;
+}
+
 // Configuration bit 0 of the spectrometer record read at open: the module ROM lies inside the
 // spectrometer ROM.
 inline bool moduleInSpectrometerRom(const SpectrometerDevice* d)

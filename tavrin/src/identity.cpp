@@ -230,7 +230,7 @@ ERRORCODE TVI_SpectrometerOpen(uint32_t deviceIndex, void** handle, uint32_t ven
     if (!d->rawFrame)
         return failOpen(d, EC_AllocationFailed);
     d->deviceIndex = deviceIndex;
-    d->lastIntegrationTime = 0;
+    d->lastIntegrationTime = kIntegrationTimeUnknown;
     *handle = d;
     // The handle is open and usable all the same; 6 tells the caller that the module's range was
     // cut at the frame.

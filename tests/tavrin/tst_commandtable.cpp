@@ -323,6 +323,7 @@ private slots:
         QTest::newRow("same time: nothing sent") << 200000u << 200000u << QByteArray();
         QTest::newRow("changed: it + the time") << 200000u << 1500000u << QByteArray::fromHex("094f697460e31600");
         QTest::newRow("first after open") << 0u << 100u << QByteArray::fromHex("094f697464000000");
+        QTest::newRow("not known: a time of 0 is sent too") << 0u << 0u << QByteArray::fromHex("094f697400000000");
     }
     void integrationTimeSentOnlyWhenChanged()
     {

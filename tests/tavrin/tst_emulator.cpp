@@ -277,6 +277,7 @@ private slots:
         uint8_t frame[32];
         QCOMPARE(s.transport->read(s.handle, frame, 32, 99), ERRORCODE(0));
         QCOMPARE(d.exposures, 1);
+        QCOMPARE(d.frameExposuresUs, std::vector<uint32_t>{integrationUs});
         // The frame came no earlier than the exposure's end.
         QVERIFY(scoped.emulator.nowUs() - start >= integrationUs);
         for (int p = 0; p < 16; ++p) {

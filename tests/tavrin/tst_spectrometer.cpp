@@ -1,12 +1,14 @@
 // Library identity, the device list and amounts, open and close of both kinds with their failure
 // paths, whether an open device is still attached, acquisition (exposure counting, averaging, the
-// trigger path), pixel wavelengths and the device settings, all on the emulator.
+// time set again after a failure, the trigger path), pixel wavelengths and the device settings,
+// all on the emulator.
 #include "allocation.h"
 #include "devicefixture.h"
 #include "libraryidentity.h"
 #include "opendevice.h"
 #include "testenv.h"
 
+#include <tavrin/calibration.h>
 #include <tavrin/spectrometer.h>
 
 #include <QtTest>
@@ -60,6 +62,14 @@ void writeRom(DeviceFixture& f, const FullRom& rom = {})
 }
 
 double light(double nm) { return nm / 10.0; }  // counts per millisecond
+
+// The integration time in microseconds of the frame the device sent whose pixels `spectrum`
+// holds; -1 when it holds no such frame.
+qint64 exposureOf(const EmulatedDevice& device, const std::vector<float>& spectrum)
+{
+    const int frame = device.frameOf(spectrum);
+    return frame < 0 ? -1 : qint64(device.frameExposuresUs[size_t(frame)]);
+}
 
 } // namespace
 
@@ -564,6 +574,84 @@ private slots:
         // A frame that does not arrive whole: the transport's code.
         f.scoped.emulator.addFault({Call::Command, 1, Fault::ShortReply, 2, "S"});
         QCOMPARE(TVI_SpectrometerDataAcquire(open.handle, 1000, 101, spectrum, 1), ERRORCODE(EC_TransferFailed));
+    }
+
+    // The time the device holds is known only once a whole frame at it was read. A reading whose
+    // frame at a new time fails (never comes, comes short or late), or a dark calibration that
+    // fails so at its second time, leaves it unknown: the next reading sends its time again
+    // (kind 1: "it"; kind 0 sends it with every start) and settles the sensor again, and every
+    // reading after the failure is of its own time, 0 microseconds included.
+    void readingsAfterAFailureAreOfTheirOwnTime_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<quint32>("held");      // the time confirmed before, microseconds
+        QTest::addColumn<bool>("calibration");  // the failure ends a dark calibration at 10 and 40 ms
+        QTest::addColumn<int>("fault");         // on the first frame at 40 ms
+        QTest::addColumn<quint32>("amount");
+        QTest::addColumn<QVector<quint32>>("later");  // the times read after it, microseconds
+        const QVector<quint32> back{10000, 40000, 10000};
+        // Later than a frame is looked for (kind 0: about 100 ms after the exposure, kind 1: a
+        // minute), and within the wait that the next command gives it before it goes on.
+        const quint32 late[2] = {150, 60500};
+        for (int kind : {0, 1}) {
+            for (bool calibration : {false, true}) {
+                const QString what = QString("kind %1: %2").arg(kind).arg(
+                    calibration ? "dark calibration, the first frame at its second time" : "reading at 40 ms, its frame");
+                QTest::newRow(qPrintable(what + " never comes"))
+                    << kind << 10000u << calibration << int(Fault::NoReply) << 0u << back;
+                QTest::newRow(qPrintable(what + " short by 2 bytes"))
+                    << kind << 10000u << calibration << int(Fault::ShortReply) << 2u << back;
+                QTest::newRow(qPrintable(what + " late"))
+                    << kind << 10000u << calibration << int(Fault::LateReply) << late[kind] << back;
+            }
+            QTest::newRow(qPrintable(QString("kind %1: 0 us held, reading at 40 ms, its frame never comes").arg(kind)))
+                << kind << 0u << false << int(Fault::NoReply) << 0u << QVector<quint32>{0, 10000};
+        }
+    }
+    void readingsAfterAFailureAreOfTheirOwnTime()
+    {
+        QFETCH(int, kind);
+        QFETCH(quint32, held);
+        QFETCH(bool, calibration);
+        QFETCH(int, fault);
+        QFETCH(quint32, amount);
+        QFETCH(QVector<quint32>, later);
+        DeviceOptions options;
+        options.light = light;
+        DeviceFixture f(kind, options);
+        writeRom(f);
+        OpenDevice open(kind);
+        QCOMPARE(open.result, ERRORCODE(0));
+        std::vector<float> spectrum(101);
+        QCOMPARE(TVI_SpectrometerDataAcquire(open.handle, held, 101, spectrum.data(), 1), ERRORCODE(0));
+        QCOMPARE(exposureOf(f.emulated, spectrum), qint64(held));
+
+        const std::string start = kind == 0 ? "S" : "SQ";
+        if (calibration) {
+            // The 100 frames at 10 ms, held, need no settling: the 101st start is the first at 40 ms.
+            f.scoped.emulator.addFault({Call::Command, 101, Fault(fault), amount, start});
+            const uint32_t times[] = {10000, 40000, 0};
+            auto record = std::make_unique<BackgroundCalibration>();
+            QCOMPARE(TVI_SpectromoduleDoBackgroundCalibration(open.handle, 101, times, record.get()),
+                     ERRORCODE(EC_TransferFailed));
+        } else {
+            f.scoped.emulator.addFault({Call::Command, 1, Fault(fault), amount, start});
+            QCOMPARE(TVI_SpectrometerDataAcquire(open.handle, 40000, 101, spectrum.data(), 1),
+                     ERRORCODE(EC_TransferFailed));
+        }
+        QCOMPARE(f.emulated.frameExposuresUs.back(), 40000u);  // the fault met the 40 ms exposure
+
+        for (int i = 0; i < later.size(); ++i) {
+            const quint32 time = later[i];
+            const int before = f.emulated.exposures;
+            std::fill(spectrum.begin(), spectrum.end(), -1.0f);
+            QCOMPARE(TVI_SpectrometerDataAcquire(open.handle, time, 101, spectrum.data(), 1), ERRORCODE(0));
+            QCOMPARE(exposureOf(f.emulated, spectrum), qint64(time));
+            // dark 100 + 80 counts per ms at 800 nm: in proportion to its own time.
+            QCOMPARE(spectrum[100], 100.0f + 80.0f * float(time) / 1000.0f);
+            if (i == 0)
+                QCOMPARE(f.emulated.exposures - before, 2);  // settled again at its time
+        }
     }
 
     void shortIntegrationWaitsNoWholeMillisecond()

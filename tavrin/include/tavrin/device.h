@@ -103,7 +103,8 @@ typedef struct RomLayout {
 
 typedef struct SpectrometerDevice {
     uint32_t deviceIndex;
-    uint32_t lastIntegrationTime;   /* microseconds of the previous frame; 0 after open */
+    uint32_t lastIntegrationTime;   /* microseconds the device holds, once a whole frame at it was read;
+                                       0: not known (after open, after a failed acquisition) */
     uint32_t windowPixelCount;
     uint32_t windowStartPixel;
     void* transportHandle;

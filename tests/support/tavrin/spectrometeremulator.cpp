@@ -189,6 +189,7 @@ Bytes EmulatedDevice::generateFrame(uint32_t integrationUs)
         appendLe(frame, counts, 2);
     }
     framesSent.push_back(lastFrame);
+    frameExposuresUs.push_back(integrationUs);
     return frame;
 }
 

@@ -15,7 +15,9 @@
 // to 0xFF). A started exposure delivers a frame after the integration time: the dark level from
 // the ROM's background image, a light source seen through the ROM's wavelength calibration, and
 // noise from a seed; with `exposureStep` the scene brightens from one frame to the next, so that
-// every frame tells which exposure it is (`framesSent`).
+// every frame tells which exposure it is (`framesSent`). Every frame records the integration time
+// it was exposed for (`frameExposuresUs`): the time its command carried (kind 0) or the time the
+// device held when it started (kind 1); the light's counts grow in proportion to it.
 //
 // Replies queue up in the order they were made and arrive in that order (a late one holds back
 // those behind it), the way bytes come over one USB pipe: a bridge flush drops what has arrived,
@@ -137,6 +139,7 @@ public:
     std::vector<ReceivedCommand> received;
     std::vector<float> lastFrame;        // the pixel values of the last frame sent
     std::vector<std::vector<float>> framesSent;  // the pixel values of every frame, in order
+    std::vector<uint32_t> frameExposuresUs;      // the integration time of each of framesSent
     // The frame sent whose pixels `values` are (the index in framesSent), or -1.
     int frameOf(const std::vector<float>& values) const;
 
