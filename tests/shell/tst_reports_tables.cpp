@@ -5,6 +5,10 @@
 
 #include "reportfixture.h"
 
+#include "measure/measuredatafile.h"
+#include "ui/view/grayview.h"
+#include "ui/window/lumawindow.h"
+
 #include <QDate>
 
 #include <limits>
@@ -62,28 +66,67 @@ private slots:
         QCOMPARE(inkInside(page, QRect(0, 11400, 9900, 2600)), 0.0);
     }
 
+    // A gray run is complete by its own step count, the count its levels tell; the setting
+    // decides only for a list that does not tell it.
     void grayPageNeedsACompleteRun_data()
     {
         QTest::addColumn<int>("steps");
-        QTest::addColumn<int>("entries");
+        QTest::addColumn<QList<CColor>>("list");
         QTest::addColumn<int>("pages");
-        QTest::newRow("steps + 1 entries: title page only") << 20 << 21 << 1;
-        QTest::newRow("steps + 2 entries: gray page") << 20 << 22 << 2;
-        QTest::newRow("steps -1, white only: title page only") << -1 << 1 << 1;
-        QTest::newRow("steps 0, white and black: gray page") << 0 << 2 << 2;
-        QTest::newRow("steps at the int limit: title page only")
-            << std::numeric_limits<int>::max() << 22 << 1;
+        const QList<CColor> run20 = grayRun(20);
+        QList<CColor> withoutLevels;
+        for (const CColor& c : run20)
+            withoutLevels << CColor(c[0], c[1], c[2]);
+        QTest::newRow("steps + 1 entries: title page only") << 20 << run20.mid(0, 21) << 1;
+        QTest::newRow("steps + 2 entries: gray page") << 20 << run20 << 2;
+        QTest::newRow("steps -1, white only: title page only") << -1 << run20.mid(0, 1) << 1;
+        QTest::newRow("steps 0, white and black: gray page") << 0 << run20.mid(0, 2) << 2;
+        QTest::newRow("steps at the int limit, a complete run of 20: gray page")
+            << std::numeric_limits<int>::max() << run20 << 2;
+        QTest::newRow("steps at the int limit, levels that tell no count: title page only")
+            << std::numeric_limits<int>::max() << withoutLevels << 1;
+        QTest::newRow("complete run of 20, steps then 32: gray page") << 32 << run20 << 2;
+        QTest::newRow("run of 32 stopped after 13 readings, steps then 10: title page only")
+            << 10 << grayRun(32).mid(0, 13) << 1;
     }
 
     void grayPageNeedsACompleteRun()
     {
         QFETCH(int, steps);
-        QFETCH(int, entries);
+        QFETCH(QList<CColor>, list);
         QFETCH(int, pages);
         platform::writeSetting("measure", "steps", steps);
-        measure->setResults(Measure::GrayResults, grayRun(20).mid(0, entries));
+        measure->setResults(Measure::GrayResults, list);
         exportNow();
         QCOMPARE(pageCount(detail()), pages);
+        if (pages == 2) {
+            // Every entry after the white is a row: the last one is the full level.
+            const QString text = pageText(detail(), 2);
+            QVERIFY2(text.contains("GrayScale"), qPrintable(text));
+            QVERIFY(QRegularExpression(QString("(?m)^ ?%1 \\d").arg(list.size() - 1))
+                        .match(text)
+                        .hasMatch());
+        }
+    }
+
+    // An imported run that stopped before its last step stores a step count that is not its own
+    // (the records less two); the report still judges it by its own and leaves it out.
+    void importedStoppedRunIsLeftOut()
+    {
+        MeasureDataFile::Contents c;
+        c[MeasureDataFile::GraySection] = grayRun(32).mid(0, 13);
+        const QString file = dir->filePath("stopped.data");
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QVERIFY(out.write(MeasureDataFile::encode(c)) > 0);
+        }
+        QVERIFY(scene->importFrom(file));
+        QCOMPARE(boxes->last().text, QString("Data has been successfully Imported!"));
+        QCOMPARE(platform::readSetting("measure", "steps").toInt(), 11);
+        QCOMPARE(scene->grayView()->lumaWindow->stepCount(), 32);
+        exportNow();
+        QCOMPARE(pageCount(detail()), 1);
     }
 
     void longGrayTableContinuesOnTheNextSheet()

@@ -2,9 +2,12 @@
 // luminance, CCT, dE2000, RGB levels and gamma charts, and the measured gamma of a step.
 //
 // A step is placed by the stimulus level stored with its colour and the step count of the run
-// the list holds, never by the `measure/steps` setting at drawing time: changing the setting
-// after a run must not move that run on its charts. A failed reading (the null colour) is listed
-// in the table but gets no point and no marker; the polylines run on to the next good step.
+// the list holds, a run stopped before its last step included, never by the `measure/steps`
+// setting at drawing time: changing the setting after a run must not move that run on its
+// charts. Only a list that cannot tell its count (the white and the black alone, or levels that
+// describe no run) is placed by position with the setting. A failed reading (the null colour) is
+// listed in the table but gets no point and no marker; the polylines run on to the next good
+// step.
 
 #include "ui/view/grayview.h"
 
@@ -78,7 +81,7 @@ int GrayView::runStepCount(const QList<CColor>& list)
 {
     if (list.size() < 3)
         return 0;
-    // Element 2 is gray level 1/n of the run.
+    // Element 2 is gray level 1/n of the run, also when the run stopped before level n.
     return chartgrid::stepsFromLevel(list.at(2).levelR, list.size());
 }
 

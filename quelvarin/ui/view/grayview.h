@@ -43,9 +43,12 @@ public:
     bool exportData(QString baseName, QDataStream& out);
     bool loadData(QDataStream& in);
 
-    // The gray-scale page of the detailed report, when the list holds more than steps + 1
-    // colours (reportpages.cpp).
+    // The gray-scale page of the detailed report, when the list holds a complete run
+    // (reportpages.cpp).
     void exportPro(QPainter* painter, QPrinter* printer) override;
+    // Whether a gray list holds a complete run, judged by the run's own step count (the
+    // `measure/steps` setting only for a list whose levels do not tell it).
+    static bool holdsCompleteRun(const QList<CColor>& list);
     // The thirteen values of one row of the report table, with the white's and black's Y.
     static QStringList reportRowValues(const CColor& c, double Yw, double Yb);
     // White over black, or 1e19 when the black is 1e-11 or less.

@@ -104,15 +104,29 @@ double GrayView::reportContrast(double Yw, double Yb)
     return Yb > kBlackFloor ? Yw / Yb : kUnboundedContrast;
 }
 
-void GrayView::exportPro(QPainter* painter, QPrinter* printer)
+bool GrayView::holdsCompleteRun(const QList<CColor>& list)
 {
+    // The white and the black are read by the page, whatever a step count lets through.
+    if (list.size() < kMinimumEntries)
+        return false;
+    // A run is complete by its own step count, as its charts place it: the white, then the
+    // levels 0/n .. n/n. A setting changed since must neither leave a complete run out nor
+    // pass a stopped one.
+    const int runSteps = runStepCount(list);
+    if (runSteps > 0)
+        return list.size() - 2 >= runSteps;
+    // A list that does not tell its count (levels that describe no run) is judged by the
+    // setting: more than steps + 1 entries, compared without adding to a stored count that may
+    // be as large as an int holds.
     const int steps = platform::readSetting(QStringLiteral("measure"), QStringLiteral("steps"), 20)
                           .toInt();
+    return list.size() - 1 > steps;
+}
+
+void GrayView::exportPro(QPainter* painter, QPrinter* printer)
+{
     const QList<CColor> list = measure ? measure->grayList() : QList<CColor>();
-    // A complete run holds more than steps + 1 entries, compared without adding to a stored
-    // count that may be as large as an int holds. The white and the black are read below,
-    // whatever a damaged step count lets through.
-    if (list.size() - 1 <= steps || list.size() < kMinimumEntries)
+    if (!holdsCompleteRun(list))
         return;
     if (!reportpage::beginPage(painter, printer, tr("GrayScale"), kTitleAt))
         return;

@@ -26,11 +26,15 @@ int sanitizeSteps(int steps)
 
 int stepsFromLevel(double firstStepLevel, int listSize)
 {
+    // The white, the black, then the first gray step: a shorter list has no such level.
+    constexpr int firstStepEntries = 3;
+    if (listSize < firstStepEntries)
+        return 0;
     if (!std::isfinite(firstStepLevel) || firstStepLevel <= 0 || firstStepLevel > 1)
         return 0;
     // Compared as a double: 1 / level may be far beyond any int.
     const double n = std::round(1.0 / firstStepLevel);
-    if (!(n <= double(qMin(listSize, maxSteps))))
+    if (!(n <= double(maxSteps)))
         return 0;
     return qMax(1, int(n));
 }

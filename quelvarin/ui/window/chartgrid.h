@@ -28,10 +28,12 @@ int stepCount();
 int sanitizeSteps(int steps);
 
 // The step count n that a gray-scale list's levels describe, from the level of its first gray
-// step above black (1/n) and the list's size. The level comes from a measurement or a data file,
-// so n is used only when it is consistent with the list: at most the list's own size (a complete
-// run holds n + 2 entries). Otherwise, and for a level outside (0, 1], 0: the list is then placed
-// by position. No loop or integer arithmetic ever sees a count the list does not back.
+// step above black (1/n, the list's third entry) and the list's size. The count belongs to the
+// run, however far it got: a run stopped early holds fewer than the n + 2 entries of a complete
+// one and is still a run of n steps. The level comes from a measurement or a data file, so n is
+// used only when it is a count a run can have (1 .. maxSteps) and the list holds the entry it
+// was read from. Otherwise, and for a level outside (0, 1], 0: the list is then placed by
+// position. No loop or integer arithmetic ever sees a count beyond maxSteps.
 int stepsFromLevel(double firstStepLevel, int listSize);
 
 // The step axis of a chart that plots the steps of a gray-scale run. The gray page tells the chart

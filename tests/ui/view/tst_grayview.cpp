@@ -888,23 +888,27 @@ private slots:
         QVERIFY(std::isnan(page.view.gammaAt1886(11, 0)));
     }
 
-    // A valid data file may carry any level: one far too small for the list (the third record
-    // at 1e-9 would mean 10^9 steps) is not taken as the run's step count. The list is placed by
-    // position with the setting's count, the charts loop over that count, and no percentage
-    // overflows.
-    void tinyLevelsArePlacedByPosition_data()
+    // A valid data file may carry any level. One beyond any run (the third record at 1e-9 would
+    // mean 10^9 steps) is not taken as the run's step count: the list is placed by position with
+    // the setting's count. One a run can have is that run's count, however short the list. Either
+    // way the charts loop at most over a run's largest count and no percentage overflows.
+    void tinyLevelsKeepTheChartsBounded_data()
     {
         QTest::addColumn<double>("level");
-        QTest::newRow("1e-9 (10^9 steps)") << 1e-9;
-        QTest::newRow("4.5e-8 (step x 100 beyond int)") << 4.5e-8;
-        QTest::newRow("1/65535 in a list of 22") << 1.0 / 65535;
+        QTest::addColumn<int>("runSteps");
+        QTest::addColumn<int>("chartSteps");
+        QTest::newRow("1e-9 (10^9 steps): placed by position") << 1e-9 << 0 << 20;
+        QTest::newRow("4.5e-8 (step x 100 beyond int): placed by position") << 4.5e-8 << 0 << 20;
+        QTest::newRow("1/65535 in a list of 22: a run of 65535") << 1.0 / 65535 << 65535 << 65535;
     }
-    void tinyLevelsArePlacedByPosition()
+    void tinyLevelsKeepTheChartsBounded()
     {
         QFETCH(double, level);
+        QFETCH(int, runSteps);
+        QFETCH(int, chartSteps);
         QList<CColor> list = graydisplay::grayRun(graydisplay::warmGamma24(), 20);
         list[2].levelR = list[2].levelG = list[2].levelB = level;
-        QCOMPARE(GrayView::runStepCount(list), 0);
+        QCOMPARE(GrayView::runStepCount(list), runSteps);
 
         Page page;
         page.run(list);
@@ -913,12 +917,59 @@ private slots:
              std::initializer_list<const chartgrid::StepAxis*>{
                  page.view.lumaWindow, page.view.cctWindow, page.view.delteWindow,
                  page.view.gammaWindow, page.view.rgbLevelWindow})
-            QCOMPARE(axis->stepCount(), 20);
+            QCOMPARE(axis->stepCount(), chartSteps);
         QCOMPARE(page.tooltipsContaining("Gray: 50%").isEmpty(), false);
         QCOMPARE(page.tooltipsContaining("Gray: 100%").isEmpty(), false);
         for (const QString& tip : page.tooltipsContaining("Gray: ")) {
             const int percent = tip.section(": ", 1, 1).section('%', 0, 0).toInt();
             QVERIFY2(percent >= 0 && percent <= 100, qPrintable(tip));
+        }
+    }
+
+    // A run stopped before its last step keeps its own step count on the charts, whatever the
+    // setting says afterwards: each of its steps lies where the same step of the complete run
+    // lies (that run drawn as a whole), while it is measured and after a relayout.
+    void stoppedRunIsDrawnWithItsOwnStepCount_data()
+    {
+        QTest::addColumn<int>("runSteps");
+        QTest::addColumn<int>("readings");
+        QTest::addColumn<int>("setting");
+        QTest::newRow("32 steps stopped after 13 readings, setting then 10") << 32 << 13 << 10;
+        QTest::newRow("20 steps stopped after 19 readings, setting then 32") << 20 << 19 << 32;
+        QTest::newRow("8 steps stopped at the first gray step, setting then 128") << 8 << 3 << 128;
+    }
+    void stoppedRunIsDrawnWithItsOwnStepCount()
+    {
+        QFETCH(int, runSteps);
+        QFETCH(int, readings);
+        QFETCH(int, setting);
+        const QList<CColor> complete = graydisplay::grayRun(graydisplay::warmGamma24(), runSteps);
+        const QList<CColor> stopped = complete.mid(0, readings);
+        QCOMPARE(GrayView::runStepCount(stopped), runSteps);
+
+        platform::writeSetting("measure", "steps", setting);
+        Page whole;
+        whole.measure.setResults(Measure::GrayResults, complete);
+        whole.relayout();
+        Page page;
+        page.run(stopped);
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1)
+                page.relayout();
+            for (const chartgrid::StepAxis* axis :
+                 std::initializer_list<const chartgrid::StepAxis*>{
+                     page.view.lumaWindow, page.view.cctWindow, page.view.delteWindow,
+                     page.view.gammaWindow, page.view.rgbLevelWindow})
+                QCOMPARE(axis->stepCount(), runSteps);
+            for (int i = 1; i < readings; ++i) {
+                QStringList drawn, expected;
+                for (QGraphicsItem* item : page.view.resultItems(i))
+                    drawn << describe(item);
+                for (QGraphicsItem* item : whole.view.resultItems(i))
+                    expected << describe(item);
+                QVERIFY(!expected.isEmpty());
+                QCOMPARE(drawn, expected);
+            }
         }
     }
 

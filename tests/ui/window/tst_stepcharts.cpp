@@ -90,7 +90,8 @@ private slots:
         useReference(StandardHdtvRec709, WhiteOwn, 2.2);
     }
 
-    // The step count a list's levels describe is used only when the list backs it.
+    // The step count a list's levels describe is the run's, however far the run got; a level
+    // that no run can have is not taken.
     void stepCountFromTheLevels_data()
     {
         QTest::addColumn<double>("level");
@@ -98,7 +99,9 @@ private slots:
         QTest::addColumn<int>("steps");
         QTest::newRow("1/20 in a complete run of 22") << 1.0 / 20 << 22 << 20;
         QTest::newRow("1/20 with 20 entries") << 1.0 / 20 << 20 << 20;
-        QTest::newRow("1/20 with 19 entries: placed by position") << 1.0 / 20 << 19 << 0;
+        QTest::newRow("1/20 with 19 entries: a stopped run of 20") << 1.0 / 20 << 19 << 20;
+        QTest::newRow("1/32 with 13 entries: a stopped run of 32") << 1.0 / 32 << 13 << 32;
+        QTest::newRow("1/65535 with 3 entries: a stopped run of 65535") << 1.0 / 65535 << 3 << 65535;
         QTest::newRow("level 1: one step") << 1.0 << 3 << 1;
         QTest::newRow("1e-9 (10^9 steps) in a list of 22") << 1e-9 << 22 << 0;
         QTest::newRow("4.5e-8 in a list of 22") << 4.5e-8 << 22 << 0;
