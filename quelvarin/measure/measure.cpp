@@ -159,8 +159,11 @@ CColor Measure::measureOnce()
         qCWarning(platform::measureLog) << "measureOnce: no instrument attached";
         return CColor(nullColor);
     }
+    // On the GUI thread (the sensor calibration) the reading is one operation: the operator's
+    // input waits for its end, and Esc or a close stops it there as a Stop stops a run's.
+    const platform::GuiThreadBusy operation;
     sensor->startMeasure();
-    waitUnlessStopped(sensor->measureDelay);
+    platform::operationDelay(sensor->measureDelay, [this] { return sensorStopRequested(); });
     return sensor->GetColor();
 }
 
@@ -172,6 +175,11 @@ bool Measure::waitUnlessStopped(int ms)
 bool Measure::runStopRequested() const
 {
     return m_runHoldsSensor.load() && m_stopRequested.load();
+}
+
+bool Measure::sensorStopRequested() const
+{
+    return m_runHoldsSensor.load() ? m_stopRequested.load() : platform::operatorStopRequested();
 }
 
 bool Measure::instrumentWasLost()

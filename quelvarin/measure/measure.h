@@ -59,7 +59,9 @@ public:
     bool run();
     // One reading of the current driver: startMeasure, wait its measureDelay, GetColor. The null
     // colour when no driver is held. A stop ends the wait for the measuring delay; GetColor then
-    // fails at once in a driver that waits for its instrument.
+    // fails at once in a driver that waits for its instrument. On the GUI thread it is one
+    // operation (platform::GuiThreadBusy): input is refused until it ends, and the operator's
+    // Esc or a close stops it.
     CColor measureOnce();
 
     // Whether a run closes the pattern output at its end ("Measure ALL" clears it between modes).
@@ -261,6 +263,9 @@ private:
     // earlier run must not fail a connect, a close or a reading of the sensor calibration, nor
     // cut short its measuring delay.
     bool runStopRequested() const;
+    // The stop check the driver is handed: the run's stop while a run holds the driver, else the
+    // operator's stop of the GUI thread's operation on the instrument (platform::eventwait).
+    bool sensorStopRequested() const;
     // Waits `ms` processing events (Application::delay), ending early at runStopRequested();
     // false when stopped. The warm-up and a driver's measuring delay wait this way.
     bool waitUnlessStopped(int ms);

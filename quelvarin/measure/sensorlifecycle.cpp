@@ -108,8 +108,10 @@ void Measure::takeSensor(CSensor* sensor)
     m_sensor = sensor;
     if (!sensor)
         return;
-    // Only a run's stop reaches the driver (runStopRequested).
-    sensor->setStopCheck([this] { return runStopRequested(); });
+    // A run's stop reaches the driver while a run holds it (runStopRequested), and between runs
+    // the operator's stop of what the GUI thread does with it (a connect, a reading of the sensor
+    // calibration, a setting): neither ever stands for the other.
+    sensor->setStopCheck([this] { return sensorStopRequested(); });
 }
 
 bool Measure::initSensor()

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QList>
 #include <QMetaObject>
 #include <QMutex>
@@ -18,6 +19,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <atomic>
 #include <utility>
 
 namespace platform {
@@ -89,6 +91,16 @@ bool isOperatorInput(QEvent::Type type)
     }
 }
 
+// The operator asked the GUI thread's operation under way to stop; read on any thread.
+std::atomic<bool> operatorStop{false};
+
+// The dynamic property of a control whose click stops an operation.
+const char kStopControlProperty[] = "quelvarin_stopsOperation";
+
+// How long an operation waits before the pointer tells that the program is busy: a quick
+// exchange does not make it flicker.
+constexpr int kBusyCursorAfterMs = 200;
+
 // What the GUI thread's waits share. Touched on the GUI thread only.
 struct GuiWaits
 {
@@ -99,6 +111,8 @@ struct GuiWaits
     QList<QPointer<QWidget>> closeAfterwards;
     int busy = 0; // GuiThreadBusy scopes alive
     bool releasePosted = false;
+    QTimer* busyCursorTimer = nullptr; // runs while an operation is under way
+    bool busyCursorShown = false;
 };
 
 GuiWaits& guiWaits()
@@ -122,6 +136,67 @@ bool takesInput(QObject* target)
         return true;
     QWindow* modal = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::modalWindow() : nullptr;
     return modal && shown.contains(windowOf(modal));
+}
+
+// An operation on the GUI thread begins with the first of its waits or GuiThreadBusy scopes and
+// ends with the last.
+bool operationUnderWay()
+{
+    const GuiWaits& w = guiWaits();
+    return !w.shownSince.isEmpty() || w.busy > 0;
+}
+
+void operationBegins()
+{
+    GuiWaits& w = guiWaits();
+    operatorStop.store(false);
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    if (!w.busyCursorTimer) {
+        w.busyCursorTimer = new QTimer(QCoreApplication::instance());
+        w.busyCursorTimer->setSingleShot(true);
+        QObject::connect(w.busyCursorTimer, &QTimer::timeout, [] {
+            GuiWaits& w = guiWaits();
+            if (!operationUnderWay() || w.busyCursorShown)
+                return;
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            w.busyCursorShown = true;
+        });
+    }
+    w.busyCursorTimer->start(kBusyCursorAfterMs);
+}
+
+void operationEnds()
+{
+    GuiWaits& w = guiWaits();
+    operatorStop.store(false);
+    if (w.busyCursorTimer)
+        w.busyCursorTimer->stop();
+    if (w.busyCursorShown) {
+        w.busyCursorShown = false;
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+void requestOperatorStop()
+{
+    if (!operationUnderWay() || operatorStop.exchange(true))
+        return;
+    // The waits under way ask their conditions again, the driver's stop check among them.
+    for (QEventLoop* loop : guiWaits().loops)
+        loop->quit();
+}
+
+// Whether `target` or one of its parents is a control marked with markStopControl().
+bool isStopControl(QObject* target)
+{
+    for (QObject* o = target; o; o = o->parent()) {
+        if (o->property(kStopControlProperty).toBool())
+            return true;
+        if (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
+            break;
+    }
+    return false;
 }
 
 void releaseDeferredCloses()
@@ -167,6 +242,10 @@ protected:
         if (isOperatorInput(type)) {
             if (takesInput(watched))
                 return false;
+            // Refused, but heard: the operator wants what the program waits for to stop.
+            if ((type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                || (type == QEvent::MouseButtonPress && isStopControl(watched)))
+                requestOperatorStop();
             if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)
                 event->ignore(); // no one takes a refused drag
             return true;
@@ -179,6 +258,8 @@ protected:
             auto* widget = static_cast<QWidget*>(watched);
             if (!w.closeAfterwards.contains(widget))
                 w.closeAfterwards.append(widget);
+            // The window closes once the operation is over, which it then need not finish.
+            requestOperatorStop();
             return true;
         }
         return false;
@@ -204,6 +285,8 @@ public:
     RefusingFrame()
     {
         GuiWaits& w = guiWaits();
+        if (!operationUnderWay())
+            operationBegins();
         if (w.shownSince.isEmpty()) {
             w.refusal = new InputRefusal;
             QCoreApplication::instance()->installEventFilter(w.refusal);
@@ -217,6 +300,8 @@ public:
         if (w.shownSince.isEmpty()) {
             QCoreApplication::instance()->removeEventFilter(w.refusal);
             delete std::exchange(w.refusal, nullptr);
+            if (!operationUnderWay())
+                operationEnds();
             releaseDeferredCloses();
         }
     }
@@ -298,7 +383,9 @@ bool waitRefusingInput(const std::function<bool()>& finished, int boundMs)
             return false;
         QEventLoop loop;
         loops.append(&loop);
-        const int refused = execFor(loop, remaining);
+        // The condition is asked again at least this often: a stop check turns true on another
+        // thread without waking the wait.
+        const int refused = execFor(loop, qMin<qint64>(remaining, kStopPollMs));
         loops.removeOne(&loop);
         if (refused != 0) {
             // The application is quitting and no event loop runs any more: handle events as they
@@ -310,7 +397,7 @@ bool waitRefusingInput(const std::function<bool()>& finished, int boundMs)
             QTimer bound;
             bound.setSingleShot(true);
             bound.setTimerType(Qt::PreciseTimer);
-            bound.start(int(qMax<qint64>(0, deadline.remainingTime())));
+            bound.start(int(qBound<qint64>(0, deadline.remainingTime(), kStopPollMs)));
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
     }
@@ -333,8 +420,11 @@ void wakeGuiWaits()
 GuiThreadBusy::GuiThreadBusy()
     : m_counted(QCoreApplication::instance() && isGuiThread())
 {
-    if (m_counted)
-        ++guiWaits().busy;
+    if (!m_counted)
+        return;
+    if (!operationUnderWay())
+        operationBegins();
+    ++guiWaits().busy;
 }
 
 GuiThreadBusy::~GuiThreadBusy()
@@ -342,7 +432,35 @@ GuiThreadBusy::~GuiThreadBusy()
     if (!m_counted)
         return;
     --guiWaits().busy;
+    if (!operationUnderWay())
+        operationEnds();
     releaseDeferredCloses();
+}
+
+bool operatorStopRequested()
+{
+    return operatorStop.load();
+}
+
+void markStopControl(QObject* control)
+{
+    if (control)
+        control->setProperty(kStopControlProperty, true);
+}
+
+bool operationDelay(int ms, const std::function<bool()>& stopped)
+{
+    WaitHook hook;
+    {
+        QMutexLocker lock(&hookMutex);
+        hook = installedHook();
+    }
+    if (hook || !QCoreApplication::instance() || !isGuiThread())
+        return delayUnlessStopped(ms, stopped);
+    if (stopped())
+        return false;
+    waitRefusingInput(stopped, ms);
+    return !stopped();
 }
 
 WaitHook setWaitHook(WaitHook hook)

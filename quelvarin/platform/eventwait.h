@@ -14,7 +14,17 @@
 // that opens during the wait (a message box raised by a timer or a socket) takes the operator's
 // input: nothing else could ever answer it, and the wait, whose loop lies under the box's, cannot
 // end before the box does. A window the operator closes meanwhile closes once the GUI thread is
-// neither waiting nor inside an exchange (GuiThreadBusy), as a close during a run does.
+// neither waiting nor inside an exchange (GuiThreadBusy), as a close during a run does. While the
+// wait lasts more than a moment the pointer shows that the program is busy.
+//
+// The operator's stop: what the GUI thread does with an instrument (a connect, a reading of the
+// sensor calibration, a setting, a close) is one operation, from the first of its waits or
+// GuiThreadBusy scopes to the end of the last. The operator's Esc during it, a close of one of
+// the program's windows, or a click on a control marked with markStopControl() (a dialog's
+// Cancel) asks it to stop: operatorStopRequested() answers true from then until the operation
+// ends. A driver hears of it through its stop check, as of a run's stop, and gives up its waits
+// for the instrument within about a second: the operation fails as it fails when the instrument
+// does not answer.
 
 #include <functional>
 
@@ -56,9 +66,24 @@ bool waitRefusingInput(const std::function<bool()>& finished, int boundMs);
 // Any thread: has every wait of waitRefusingInput() under way ask its condition again.
 void wakeGuiWaits();
 
+// Any thread: the operator asked the GUI thread's operation under way to stop (see the header
+// comment). False when no operation is under way.
+bool operatorStopRequested();
+
+// A click on `control` during an operation asks it to stop (the Cancel of a dialog whose commands
+// talk to an instrument); at other times the control works as ever.
+void markStopControl(QObject* control);
+
+// A pause inside an operation on an instrument (a reading's measuring delay): on the GUI thread a
+// wait of waitRefusingInput(), so that the operator's input waits for the operation's end and a
+// stop is heard; elsewhere delayUnlessStopped(). Ends early once `stopped()` answers true; true
+// when the whole time passed. Under a test's hook the hook takes the whole wait.
+bool operationDelay(int ms, const std::function<bool()>& stopped);
+
 // While one lives on the GUI thread, an operation of several steps is under way there (a
-// driver's exchange of a command and its reply, made of several line calls): the closes the
-// operator asked for during its waits are held until the outermost one ends. On other threads it
+// driver's exchange of a command and its reply, made of several line calls; a reading of the
+// sensor calibration): the closes the operator asked for during its waits are held until the
+// outermost one ends, and a stop the operator asked for holds until then too. On other threads it
 // does nothing.
 class GuiThreadBusy
 {

@@ -1,6 +1,7 @@
 #include "shell/optiondialog.h"
 
 #include "measure/measure.h"
+#include "platform/eventwait.h"
 #include "sensors/sensor.h"
 #include "shell/displaypage.h"
 #include "shell/languagepage.h"
@@ -86,6 +87,8 @@ void OptionDialog::createPages(int pages, int screenCount)
     auto* cancel = new QPushButton(tr("Cancel"), this);
     connect(ok, &QPushButton::clicked, this, &OptionDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // A setting of the sensor page talks to the instrument: Cancel pressed while it waits stops it.
+    platform::markStopControl(cancel);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);

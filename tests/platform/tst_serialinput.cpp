@@ -4,6 +4,7 @@
 // is over. Input after the wait works as ever.
 // A message box (any modal window) that opens during the wait takes the operator's answer, and
 // the wait ends once the box has been answered.
+#include "platform/eventwait.h"
 #include "platform/serialline.h"
 #include "serialemulator.h"
 #include "eventloopwait.h"
@@ -13,6 +14,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -363,6 +366,96 @@ private slots:
         QVERIFY(window.got.contains(QEvent::Type(type)));
         QDragLeaveEvent leave; // no drag left behind for the next row
         deliverSpontaneously(&window, &leave);
+    }
+
+    void theOperatorsStopEndsTheWait_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("Esc to a window") << "escape" << true;
+        QTest::newRow("closing a window") << "close" << true;
+        QTest::newRow("a click on a dialog's Cancel") << "cancel" << true;
+        QTest::newRow("a click on another button") << "button" << false;
+        QTest::newRow("another key") << "key" << false;
+    }
+
+    // The GUI thread waits for a silent instrument (a reading of the sensor calibration, a
+    // setting): the operator's Esc, a close or a dialog's Cancel stops the wait within about a
+    // second through the line's stop check, and the stop holds for the rest of the operation
+    // (its next read gives up at once) but not beyond it. Other input stops nothing.
+    void theOperatorsStopEndsTheWait()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, stops);
+        SerialEmulator emu; // answers nothing
+        emu.bindTo(4);
+        SerialLine line;
+        line.setPortName("COM4");
+        QVERIFY(line.open());
+        line.setStopCheck([] { return platform::operatorStopRequested(); });
+
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* cancel = new QPushButton("Cancel", &window);
+        auto* other = new QPushButton("Other", &window);
+        layout->addWidget(cancel);
+        layout->addWidget(other);
+        platform::markStopControl(cancel);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int clicks = 0;
+        connect(cancel, &QPushButton::clicked, this, [&] { ++clicks; });
+        connect(other, &QPushButton::clicked, this, [&] { ++clicks; });
+
+        QElapsedTimer sinceInput;
+        bool busyCursorDuringTheWait = false;
+        constexpr int kStopAtMs = 400; // the wait has lasted long enough to show the busy pointer
+        QTimer::singleShot(kStopAtMs, this, [&] {
+            busyCursorDuringTheWait = QGuiApplication::overrideCursor()
+                                      && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            sinceInput.start();
+            if (how == "escape")
+                QTest::keyClick(&window, Qt::Key_Escape);
+            else if (how == "close")
+                operatorCloses(&window);
+            else if (how == "cancel")
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            else if (how == "button")
+                QTest::mouseClick(other, Qt::LeftButton);
+            else
+                QTest::keyClick(&window, Qt::Key_Space);
+        });
+        constexpr int kLongRead = 4000;
+        bool stoppedInTheOperation = false;
+        qint64 secondReadMs = -1;
+        {
+            const platform::GuiThreadBusy operation;
+            QVERIFY(line.read(8, kLongRead).isEmpty());
+            stoppedInTheOperation = platform::operatorStopRequested();
+            QElapsedTimer second;
+            second.start();
+            QVERIFY(line.read(8, stops ? kLongRead : 10).isEmpty());
+            secondReadMs = second.elapsed();
+        }
+        QVERIFY(sinceInput.isValid());
+        QVERIFY(busyCursorDuringTheWait);
+        QCOMPARE(stoppedInTheOperation, stops);
+        if (stops) {
+            // Both reads within about a second of the stop, where each would wait 4 s.
+            QVERIFY2(sinceInput.elapsed() < 1500, qPrintable(QString::number(sinceInput.elapsed())));
+            QVERIFY2(secondReadMs < 500, qPrintable(QString::number(secondReadMs)));
+        } else {
+            QVERIFY(sinceInput.elapsed() >= kLongRead - kStopAtMs - 100);
+        }
+        // The stop went with the operation, and so did the busy pointer; the refused click was
+        // not acted on, and a close asked for meanwhile came once the operation was over.
+        QVERIFY(!platform::operatorStopRequested());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(clicks, 0);
+        if (how == "close")
+            QVERIFY(testenv::waitUntil([&] { return !window.isVisible(); }, 2000));
+        else
+            QVERIFY(window.isVisible());
     }
 
     // A driver's exchange is several line calls under its lock; a window the operator closed
