@@ -8,7 +8,9 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -16,9 +18,11 @@
 #include <QStringList>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 
 #include <poll.h>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -113,6 +117,90 @@ QString serialDevicePath(const QString& portName, const std::function<QByteArray
     return QString();
 }
 
+namespace {
+
+// An answer owed on a line, or a pause the instrument was promised before it is talked to again.
+struct OwedAnswer
+{
+    enum Kind { Answer, Quiet };
+    quint64 command; // the command it answers (0: none of this line's)
+    qint64 until;    // deadline of the monotonic clock (QDeadlineTimer::deadline())
+    Kind kind;
+};
+
+// Most answers a line keeps owed; far more than any driver leaves (a few retries, an abort).
+constexpr int kMaxOwedAnswers = 32;
+
+// What closed lines still owe, by device (deviceIdentity()), until it is opened again.
+class ParkedAnswers
+{
+public:
+    void put(const QString& device, const QList<OwedAnswer>& answers)
+    {
+        QMutexLocker lock(&m_mutex);
+        // Devices never opened again leave nothing behind once their answers are past.
+        for (auto it = m_byDevice.begin(); it != m_byDevice.end();) {
+            dropPast(it.value());
+            it = it.value().isEmpty() ? m_byDevice.erase(it) : std::next(it);
+        }
+        QList<OwedAnswer>& kept = m_byDevice[device];
+        for (OwedAnswer a : answers) {
+            a.command = 0;
+            if (kept.size() < kMaxOwedAnswers)
+                kept.append(a);
+        }
+    }
+
+    QList<OwedAnswer> take(const QString& device)
+    {
+        QMutexLocker lock(&m_mutex);
+        QList<OwedAnswer> kept = m_byDevice.take(device);
+        dropPast(kept);
+        return kept;
+    }
+
+private:
+    static void dropPast(QList<OwedAnswer>& answers)
+    {
+        const qint64 now = QDeadlineTimer::current().deadline();
+        answers.erase(std::remove_if(answers.begin(), answers.end(),
+                                     [now](const OwedAnswer& a) { return a.until <= now; }),
+                      answers.end());
+    }
+
+    QMutex m_mutex;
+    QHash<QString, QList<OwedAnswer>> m_byDevice;
+};
+
+ParkedAnswers& parkedAnswers()
+{
+    static ParkedAnswers parked;
+    return parked;
+}
+
+// What tells the device behind `path` as it is now: its device number and the time its node
+// was made. A device unplugged and plugged in again (or another pseudo-terminal under the same
+// name) is another one, which owes nothing of what the earlier one did. Empty when unknown.
+QString deviceIdentity(const QString& path)
+{
+    struct stat st{};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    return QStringLiteral("%1:%2.%3")
+        .arg(quint64(st.st_rdev))
+        .arg(qint64(st.st_ctim.tv_sec))
+        .arg(qint64(st.st_ctim.tv_nsec));
+}
+
+QDeadlineTimer deadlineAt(qint64 msOfMonotonicClock)
+{
+    QDeadlineTimer t(Qt::PreciseTimer);
+    t.setDeadline(msOfMonotonicClock, Qt::PreciseTimer);
+    return t;
+}
+
+} // namespace
+
 struct SerialLine::Port
 {
     QObject context;               // carries the calls onto the line's thread
@@ -121,12 +209,17 @@ struct SerialLine::Port
     int generation = 0; // counts the opens
     QString error;
     std::function<bool()> stopCheck;
-    // An exchange did not get its whole answer: it may still come, until lateUntil.
-    bool answerOwed = false;
-    QDeadlineTimer lateUntil;
-    // lateUntil as a deadline of the monotonic clock (QDeadlineTimer::deadline()), 0 when nothing
-    // is owed: read off the line's thread for the bound of the next command.
+    // The answers owed, oldest first: one for every command that went out and did not get its
+    // whole answer (each of a driver's retries has its own), with the deadline (of the monotonic
+    // clock, QDeadlineTimer::deadline()) until which it may still come.
+    QList<OwedAnswer> owed;
+    // Commands that went out (a number of each): a failure owes the answer of the latest one.
+    quint64 commands = 1; // 0 numbers no command: an answer owed apart from any
+    QString opened;       // deviceIdentity() of the device opened
+    // The latest deadline of `owed` (0 when nothing is owed) and its size: read off the line's
+    // thread for the bound of the next command.
     std::atomic<qint64> owedUntil{0};
+    std::atomic<int> owedCount{0};
 
     QSerialPort& device()
     {
@@ -145,33 +238,96 @@ struct SerialLine::Port
 
     bool stopRequested() const { return stopCheck && stopCheck(); }
 
-    // The answer of an exchange may still come until `due` (its deadline; now when it has passed)
-    // and kLateAnswerMs after; an answer owed longer already stays owed as long.
+    static qint64 now() { return QDeadlineTimer::current().deadline(); }
+
+    void publishOwed()
+    {
+        qint64 latest = 0;
+        for (const OwedAnswer& o : owed)
+            latest = qMax(latest, o.until);
+        owedUntil.store(latest);
+        owedCount.store(owed.size());
+    }
+
+    void add(const OwedAnswer& answer)
+    {
+        // Only a line that fails every exchange for a long time gathers many; the one due soonest
+        // goes first (an answer that late is the least likely to come).
+        if (owed.size() >= kMaxOwedAnswers)
+            owed.removeAt(soonestDue());
+        owed.append(answer);
+        publishOwed();
+    }
+
+    // The answer of the latest command may still come until `due` (its deadline; now when it has
+    // passed) and kLateAnswerMs after. One answer per command: a command whose answer is owed
+    // already stays owed until the later of the two.
     void owe(const QDeadlineTimer& due = QDeadlineTimer())
     {
-        const qint64 now = QDeadlineTimer::current().deadline();
+        const qint64 until = lateDeadline(due);
+        for (OwedAnswer& o : owed) {
+            if (o.command == commands && o.kind == OwedAnswer::Answer) {
+                o.until = qMax(o.until, until);
+                publishOwed();
+                return;
+            }
+        }
+        add({commands, until, OwedAnswer::Answer});
+    }
+
+    // One more answer may come until `due` and kLateAnswerMs after, besides those owed already:
+    // a report the instrument sends of its own (the end of a measurement).
+    void oweAnother(const QDeadlineTimer& due)
+    {
+        add({0, lateDeadline(due), OwedAnswer::Answer});
+    }
+
+    static qint64 lateDeadline(const QDeadlineTimer& due)
+    {
+        const qint64 t = now();
         // Deadlines are of reads and exchanges, at most minutes away; never of the far future.
-        const qint64 until = qBound(now, due.deadline(), now + kMaxOwedMs) + kLateAnswerMs;
-        if (!answerOwed || until > lateUntil.deadline())
-            lateUntil.setDeadline(until);
-        answerOwed = true;
-        owedUntil.store(lateUntil.deadline());
+        return qBound(t, due.deadline(), t + kMaxOwedMs) + kLateAnswerMs;
     }
 
     void owedNothing()
     {
-        answerOwed = false;
-        owedUntil.store(0);
+        owed.clear();
+        publishOwed();
     }
 
     void limitOwed(int ms)
     {
-        if (!answerOwed)
-            return;
-        const QDeadlineTimer limit(qMax(0, ms));
-        if (limit.deadline() < lateUntil.deadline())
-            lateUntil = limit;
-        owedUntil.store(lateUntil.deadline());
+        const qint64 limit = now() + qMax(0, ms);
+        for (OwedAnswer& o : owed)
+            o.until = qMin(o.until, limit);
+        publishOwed();
+    }
+
+    int soonestDue() const
+    {
+        int first = 0;
+        for (int i = 1; i < owed.size(); ++i)
+            if (owed.at(i).until < owed.at(first).until)
+                first = i;
+        return first;
+    }
+
+    // What is owed goes with the device when the port closes, and comes back when it is opened
+    // again (by this line or another), so that its first command still waits for it.
+    void park()
+    {
+        if (!owed.isEmpty() && !opened.isEmpty())
+            parkedAnswers().put(opened, owed);
+        owedNothing();
+        opened.clear();
+    }
+
+    void unpark(const QString& path)
+    {
+        ++commands;
+        opened = deviceIdentity(path);
+        owed = opened.isEmpty() ? QList<OwedAnswer>() : parkedAnswers().take(opened);
+        publishOwed();
     }
 
     // Marks the line failed when the device hung up, and closes it: a hung-up terminal keeps
@@ -194,8 +350,10 @@ struct SerialLine::Port
     }
 
     // Reads until `max` bytes, the deadline, a failure, a stop, or (when `gapMs` >= 0 and
-    // something came) a pause longer than `gapMs`. A read ended by a stop leaves its answer owed.
-    QByteArray readUntil(int max, const QDeadlineTimer& deadline, int gapMs = -1)
+    // something came) a pause longer than `gapMs`. A read ended by a stop leaves its answer owed
+    // (unless it is itself the wait for an answer owed).
+    enum class OnStop { Owe, OweNothing };
+    QByteArray readUntil(int max, const QDeadlineTimer& deadline, int gapMs = -1, OnStop onStop = OnStop::Owe)
     {
         QByteArray out;
         if (max <= 0 || !usable())
@@ -212,7 +370,8 @@ struct SerialLine::Port
             if (out.size() >= max || failed)
                 break;
             if (stopRequested()) {
-                owe(deadline);
+                if (onStop == OnStop::Owe)
+                    owe(deadline);
                 break;
             }
             qint64 remaining = deadline.remainingTime();
@@ -246,40 +405,63 @@ struct SerialLine::Port
         return out;
     }
 
-    // What arrived unread goes, and so does an answer still owed, waited for until lateUntil and
-    // read to its end (a pause of kLateAnswerGapMs). False when the stop check ended the wait: the
-    // answer is then still owed until its deadline, and nothing else was discarded.
-    bool discardStale(const QString& portName)
+    // What arrived unread goes, and so does every answer still owed: each is waited for until its
+    // deadline, the one due soonest first, and an answer that begins is read to its end (a pause
+    // of kLateAnswerGapMs) and takes the place of the one due soonest (answers may come in
+    // another order than their commands: an abort's acknowledgement before the end of what it
+    // aborted). Waiting stops at `capMs` from now when it is given (>= 0), leaving what has not
+    // come owed. False when the stop check ended the wait, or answers are still owed at the cap:
+    // those stay owed until their deadlines, and nothing else was discarded.
+    bool discardStale(const QString& portName, int capMs = -1)
     {
+        const QDeadlineTimer cap = capMs >= 0 ? QDeadlineTimer(capMs, Qt::PreciseTimer)
+                                              : QDeadlineTimer(QDeadlineTimer::Forever);
         int discarded = 0;
-        if (answerOwed) {
-            const QDeadlineTimer until = lateUntil;
-            owedNothing();
-            QByteArray got = readUntil(1, until);
-            if (!got.isEmpty()) {
-                const QDeadlineTimer drainBound(kLateAnswerDrainMs);
-                for (;;) {
-                    discarded += got.size();
-                    got = readUntil(kDrainChunk, drainBound, kLateAnswerGapMs);
-                    if (got.size() < kDrainChunk)
-                        break;
-                }
+        while (!owed.isEmpty()) {
+            const int next = soonestDue();
+            const OwedAnswer entry = owed.at(next);
+            // Waited for no further than the cap: what has not come by then stays owed.
+            const bool capped = cap.deadline() < entry.until;
+            const QDeadlineTimer until = capped ? cap : deadlineAt(entry.until);
+            if (entry.kind == OwedAnswer::Quiet) {
+                // A pause the instrument was promised: waited out whole, whatever comes meanwhile.
+                while (!failed && !until.hasExpired() && !stopRequested())
+                    discarded += readUntil(kDrainChunk, until, -1, OnStop::OweNothing).size();
+                if (stopRequested() || failed || capped)
+                    return false;
+                owed.removeAt(next);
+                publishOwed();
+                continue;
+            }
+            serial->waitForReadyRead(0); // takes in what the device holds
+            QByteArray got = readUntil(1, until, -1, OnStop::OweNothing);
+            if (got.isEmpty()) {
+                if (stopRequested() || failed || capped)
+                    return false;
+                // Its time is over: it is not coming.
+                owed.removeAt(next);
+                publishOwed();
+                continue;
+            }
+            const QDeadlineTimer drainBound(kLateAnswerDrainMs);
+            for (;;) {
                 discarded += got.size();
+                got = readUntil(kDrainChunk, drainBound, kLateAnswerGapMs, OnStop::OweNothing);
+                if (got.size() < kDrainChunk)
+                    break;
             }
-            if (stopRequested()) {
-                // The rest of it may still come, as long as it could before the stop.
-                answerOwed = true;
-                lateUntil = until;
-                owedUntil.store(until.deadline());
-                return false;
-            }
+            discarded += got.size();
+            if (stopRequested())
+                return false; // the rest of it may still come: it stays owed
+            owed.removeAt(next);
+            publishOwed();
         }
         serial->waitForReadyRead(0); // takes in what the device holds
         serial->clear(QSerialPort::Input);
         discarded += int(qMin<qint64>(serial->readAll().size(), kDrainChunk));
         if (discarded > 0)
             qCDebug(platformLog).noquote() << "serial port" << portName << "discarded" << discarded
-                                           << "bytes of an earlier answer before a command";
+                                           << "bytes of earlier answers before a command";
         return true;
     }
 
@@ -333,6 +515,8 @@ SerialLine::~SerialLine()
     runOnLine(boundAfter(kControlTimeoutMs),
               [](Port& p) {
                   if (p.serial) {
+                      if (p.serial->isOpen())
+                          p.park();
                       p.serial->close();
                       delete p.serial;
                       p.serial = nullptr;
@@ -423,11 +607,12 @@ bool SerialLine::open()
     }
     const bool ok = call<bool>(boundAfter(kControlTimeoutMs), false, [name, path, cfg](Port& p) {
         QSerialPort& s = p.device();
-        if (s.isOpen())
+        if (s.isOpen()) {
+            p.park();
             s.close();
+        }
         ++p.generation;
         p.failed = false;
-        p.owedNothing();
         p.error.clear();
         if (path.isEmpty()) {
             p.error = noDeviceReason(name);
@@ -451,8 +636,10 @@ bool SerialLine::open()
             s.clearError();
         }
         // Whatever the device held from before (an instrument that talked to an earlier program)
-        // answers nothing of ours.
+        // answers nothing of ours. What it still owes to a line that closed it is awaited before
+        // the first command, as if the port had stayed open.
         s.clear(QSerialPort::Input);
+        p.unpark(path);
         return true;
     });
     if (ok)
@@ -471,13 +658,15 @@ bool SerialLine::isOpen() const
                       [](Port& p) { return p.serial && p.serial->isOpen(); });
 }
 
-void SerialLine::close()
+void SerialLine::close(int quietMs)
 {
-    runOnLine(boundAfter(kControlTimeoutMs), [](Port& p) {
+    runOnLine(boundAfter(kControlTimeoutMs), [quietMs](Port& p) {
+        if (quietMs > 0 && p.serial && p.serial->isOpen())
+            p.add({0, Port::now() + qMin(quietMs, kControlTimeoutMs), OwedAnswer::Quiet});
+        p.park();
         if (p.serial && p.serial->isOpen())
             p.serial->close();
         p.failed = false;
-        p.owedNothing();
     });
 }
 
@@ -548,22 +737,30 @@ SerialConfig SerialLine::config() const
 
 qint64 SerialLine::write(const QByteArray& bytes)
 {
-    return call<qint64>(boundAfter(kWriteTimeoutMs), -1, [bytes](Port& p) { return p.writeAll(bytes); });
+    return call<qint64>(boundAfter(kWriteTimeoutMs), -1, [bytes](Port& p) {
+        ++p.commands;
+        return p.writeAll(bytes);
+    });
+}
+
+int SerialLine::owedWaitBound() const
+{
+    // The latest deadline, and the reading off of each answer that comes.
+    const qint64 owedUntil = m_port->owedUntil.load();
+    const qint64 owedMs = owedUntil > 0 ? qMax<qint64>(0, owedUntil - QDeadlineTimer::current().deadline()) : 0;
+    return int(qMin<qint64>(owedMs, Port::kMaxOwedMs + kLateAnswerMs)
+               + qint64(Port::kLateAnswerDrainMs) * qMin(m_port->owedCount.load(), kMaxOwedAnswers));
 }
 
 qint64 SerialLine::sendCommand(const QByteArray& bytes)
 {
-    // The bound covers the wait for an answer still owed, its reading off, and the write.
-    const qint64 owedUntil = m_port->owedUntil.load();
-    const qint64 owedMs = owedUntil > 0 ? qMax<qint64>(0, owedUntil - QDeadlineTimer::current().deadline()) : 0;
-    const int boundMs = int(kWriteTimeoutMs + qMin<qint64>(owedMs, Port::kMaxOwedMs + kLateAnswerMs)
-                            + Port::kLateAnswerDrainMs);
-    return call<qint64>(boundAfter(boundMs), -1, [bytes, name = portName()](Port& p) -> qint64 {
+    return call<qint64>(boundAfter(kWriteTimeoutMs + owedWaitBound()), -1, [bytes, name = portName()](Port& p) -> qint64 {
         if (!p.usable())
             return -1;
         // Once the operator stopped, nothing goes out: its answer would only be owed in turn.
         if (p.stopRequested() || !p.discardStale(name))
             return 0;
+        ++p.commands;
         const qint64 written = p.writeAll(bytes);
         if (written < bytes.size()) {
             // The part that went out may be answered all the same; the rest must not go later.
@@ -575,15 +772,59 @@ qint64 SerialLine::sendCommand(const QByteArray& bytes)
     });
 }
 
+QByteArray SerialLine::farewell(const QByteArray& bytes, int replyLength, int waitMs)
+{
+    const int boundMs = kWriteTimeoutMs + qMax(0, waitMs) + Port::kLateAnswerDrainMs;
+    return call<QByteArray>(boundAfter(boundMs), QByteArray(),
+                            [bytes, replyLength, waitMs, name = portName()](Port& p) -> QByteArray {
+        if (!p.usable() || p.stopRequested())
+            return QByteArray();
+        const QDeadlineTimer total(qMax(0, waitMs), Qt::PreciseTimer);
+        const bool allCame = p.discardStale(name, waitMs);
+        if (p.stopRequested())
+            return QByteArray();
+        ++p.commands;
+        const qint64 written = p.writeAll(bytes);
+        if (written < bytes.size()) {
+            if (p.usable())
+                p.serial->clear(QSerialPort::Output);
+            if (written > 0)
+                p.owe();
+            return QByteArray();
+        }
+        if (!allCame) {
+            // The instrument answers what it still owes first: this reply comes after those, and
+            // nothing waits for it here.
+            p.owe(deadlineAt(p.owedUntil.load()));
+            return QByteArray();
+        }
+        QByteArray reply = p.readUntil(replyLength, total, -1, Port::OnStop::OweNothing);
+        if (reply.size() < replyLength)
+            p.owe();
+        return reply;
+    });
+}
+
 void SerialLine::replyFailed(int stillDueMs)
 {
     runOnLine(boundAfter(kControlTimeoutMs),
               [stillDueMs](Port& p) { p.owe(QDeadlineTimer(qMax(0, stillDueMs))); });
 }
 
+void SerialLine::oweAnother(int dueMs)
+{
+    runOnLine(boundAfter(kControlTimeoutMs),
+              [dueMs](Port& p) { p.oweAnother(QDeadlineTimer(qMax(0, dueMs))); });
+}
+
 void SerialLine::limitOwedWait(int ms)
 {
     runOnLine(boundAfter(kControlTimeoutMs), [ms](Port& p) { p.limitOwed(ms); });
+}
+
+bool SerialLine::owesAnswers() const
+{
+    return m_port->owedCount.load() > 0;
 }
 
 void SerialLine::setStopCheck(std::function<bool()> check)

@@ -27,26 +27,32 @@
 //
 // An answer belongs to the command that asked for it. sendCommand() discards what waits unread
 // before it writes, so a reply that came after its exchange gave up, or the surplus of a longer
-// one, never answers a later command. An exchange that did not get its whole answer still owes
-// it, for as long as the instrument may take to give it:
+// one, never answers a later command. A command that did not get its whole answer still owes
+// it, for as long as the instrument may take to give it; every such command owes its own (a
+// driver's retries each one), kept in a list of answers owed:
 //   - one that failed (no reply by its deadline, a reply short, too long or refused: its driver
-//     calls replyFailed()) until kLateAnswerMs after the failure;
+//     calls replyFailed(), telling how long the instrument may still take) until then plus
+//     kLateAnswerMs;
 //   - one a stop cut short (a read ended by the stop check, or a driver's own wait that the stop
 //     ended: replyFailed(stillDueMs)) until the exchange's own deadline plus kLateAnswerMs;
 //   - a command written short (fewer bytes than it has, or the write failed) as a failed
-//     exchange: the part that went out may be answered all the same.
-// The next sendCommand() first waits for an answer owed, returning as soon as it has come and been
-// read to its end, and discards it, so that it lands before the next command rather than after
-// it. Only an answer later than that, arriving after the next command was sent, cannot be told
-// from the next command's own. Nothing is waited for when nothing is owed. limitOwedWait()
-// shortens the wait: after a command that ended what the instrument was doing (an abort), and
-// before a farewell on closing, which must not wait for the end of a measurement. open() and
-// close() start from an empty queue, owing nothing.
+//     exchange: the part that went out may be answered all the same;
+//   - a report the instrument sends of its own, that no command asks for (oweAnother()).
+// The next sendCommand() first waits for every answer owed, each until its deadline, returning
+// as soon as each has come and been read to its end, and discards them, so that they land before
+// the next command rather than after it. Nothing is waited for when nothing is owed.
+// limitOwedWait() shortens what is owed, after a command that ended what the instrument was
+// doing (an abort). The answers owed when the port closes stay owed to the device: the line that
+// opens it next (this one or another, a driver connected anew) waits for them before its first
+// command, until their deadlines; close() can promise the instrument a pause before that command
+// as well. farewell() sends the last command before a close, waiting for answers owed only
+// briefly.
 //
 // A stop check (setStopCheck) ends a read or the wait for an answer owed within kStopPollMs once
-// it answers true: whoever waits for an instrument gives up when the operator stops. Once it
-// answers true, sendCommand() writes nothing (it returns 0): a command sent then would only leave
-// its answer owed in turn, and the answer owed before it stays owed until its deadline.
+// it answers true: whoever waits for an instrument gives up when the operator stops, during a run
+// or between runs. Once it answers true, sendCommand() writes nothing (it returns 0): a command
+// sent then would only leave its answer owed in turn, and the answers owed before it stay owed
+// until their deadlines.
 //
 // Modem-line calls (DTR, RTS) are best effort: pseudo-terminals and some adapters refuse them.
 
@@ -114,7 +120,11 @@ public:
     // applied to the opened port.
     bool open();
     bool isOpen() const;
-    void close();
+    // Closes the port. What is still owed stays owed to the device, and so does a pause of
+    // `quietMs` from now that the instrument needs before it is talked to again (a meter that
+    // settles after leaving remote mode): the next open of the device waits it out before its
+    // first command.
+    void close(int quietMs = 0);
 
     // Each setter records the request and applies it when the port is open; a device that refuses
     // a setting is logged, and the request stays recorded.
@@ -129,21 +139,34 @@ public:
     SerialConfig config() const;
 
     // Writes all bytes and waits (bounded by the write time-out) until they have left. Returns the
-    // number of bytes written, -1 when the port is closed or failed.
+    // number of bytes written, -1 when the port is closed or failed. Nothing owed is waited for:
+    // a command that must go out at once (an abort).
     qint64 write(const QByteArray& bytes);
     // Writes a command that expects an answer, as write() does, after discarding what waits unread
-    // and an answer still owed (see the header comment). A command written short leaves its
+    // and every answer still owed (see the header comment). A command written short leaves its
     // answer owed, and its unsent part is dropped. 0, writing nothing, once the stop check answers
-    // true (before or during the wait for an answer owed).
+    // true (before or during the wait for answers owed).
     qint64 sendCommand(const QByteArray& bytes);
-    // The reply of the exchange under way did not come whole (it did not come, came short or too
-    // long, was refused, or a stop cut the wait for it): what is left of it may still arrive,
-    // until `stillDueMs` from now (the exchange's own deadline as the driver knows it; 0 when it
-    // has passed or the reply ended) plus kLateAnswerMs. The next sendCommand() waits for it and
-    // discards it. An answer already owed longer stays owed as long.
+    // The last command before closing (leaving remote mode), whose reply nobody acts on: answers
+    // still owed are waited for only within `waitMs` from now, and so is the reply of
+    // `replyLength` bytes. When answers are still owed at the end of that time the command goes
+    // out all the same, and its reply, which the instrument gives after them, is owed as well.
+    // The reply as far as it came; empty once the stop check answers true (nothing goes out).
+    QByteArray farewell(const QByteArray& bytes, int replyLength, int waitMs);
+    // The reply of the exchange under way (the latest command) did not come whole (it did not
+    // come, came short or too long, was refused, or a stop cut the wait for it): what is left of
+    // it may still arrive, until `stillDueMs` from now (the exchange's own deadline as the driver
+    // knows it, or how long the instrument may take; 0 when it has passed or the reply ended)
+    // plus kLateAnswerMs. The next sendCommand() waits for it and discards it. The exchange's
+    // answer, when already owed longer, stays owed as long.
     void replyFailed(int stillDueMs = 0);
-    // An answer still owed is waited for at most `ms` from now.
+    // One more answer may come, besides those owed already, until `dueMs` from now plus
+    // kLateAnswerMs: a report the instrument sends of its own (the end of a measurement).
+    void oweAnother(int dueMs);
+    // Every answer owed now comes within `ms` from now, or not at all.
     void limitOwedWait(int ms);
+    // Whether answers are owed (a snapshot).
+    bool owesAnswers() const;
     // Asked (on the line's thread, from any call) while a read or the wait for an answer owed is
     // under way: true ends it within kStopPollMs, with what came so far. Empty: nothing stops a
     // wait but its time-out. The check must stay callable for the line's life.
@@ -192,12 +215,17 @@ public:
     static constexpr int kLateAnswerMs = 1000;
     // A late answer that has begun is over once the line stays quiet this long.
     static constexpr int kLateAnswerGapMs = 100;
+    // The longest a close waits for its instrument: for what it still owes and the reply to the
+    // farewell (farewell()) together.
+    static constexpr int kFarewellMs = 1000;
     // How often a read asks the stop check.
     static constexpr int kStopPollMs = 50;
 
 private:
     struct Port;
     struct Job;
+    // The longest the wait for the answers owed now may take.
+    int owedWaitBound() const;
     // Carries `fn` out on the line's thread and waits for it as the header comment says; false
     // when the wait gave up (`fn` then does not run unless it had begun). `fn` must not refer to
     // the caller's locals: a call given up may still be running after the caller has gone.

@@ -1,6 +1,5 @@
 #include "sensors/ca210comsensor.h"
 
-#include "platform/eventwait.h"
 #include "platform/logging.h"
 #include "platform/serialline.h"
 #include "sensors/serialinstrument.h"
@@ -61,12 +60,12 @@ bool CA210SensorCOM::init()
 
 void CA210SensorCOM::close()
 {
-    // The farewell waits only briefly for an answer still owed (a reading a stop cut short).
-    port->limitOwedWait(platform::SerialLine::kLateAnswerMs);
-    CA210Cmd off(ca210com::kRemoteOff, ca210com::kStatusLength);
-    doCmd(off);
-    port->close();
-    platform::delay(ca210com::kCloseSettleMs);
+    // Leaving remote mode (its reply is not acted on) waits only briefly for what the instrument
+    // still owes and for its own reply: a close must wait neither for a reading nor for a silent
+    // instrument. What has not come stays owed to the port, and so does the pause the instrument
+    // needs after leaving remote mode: the next connect on the port waits for them, not the close.
+    port->farewell(ca210com::kRemoteOff, ca210com::kStatusLength, platform::SerialLine::kFarewellMs);
+    port->close(ca210com::kCloseSettleMs);
     CSensor::close();
 }
 

@@ -58,6 +58,9 @@ inline constexpr int kMeasureDeadlineMs = 300000;
 // Beyond the measuring time the instrument announced, the end-of-measurement wait (busy replies
 // included) gives up after this margin.
 inline constexpr int kMeasureMarginMs = 30000;
+// After "MEAS,0" the instrument reports the end of the measurement it aborted within this time
+// (the usual second of lateness comes on top): the next command waits for it no longer.
+inline constexpr int kEndAfterAbortMs = 1000;
 // The longest measuring time taken from an announcement; a larger number is clamped to it.
 inline constexpr int kMaxMeasureSeconds = kMeasureDeadlineMs / 1000;
 

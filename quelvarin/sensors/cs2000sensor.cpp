@@ -67,10 +67,10 @@ bool CS2000Sensor::init()
 
 void CS2000Sensor::close()
 {
-    // The farewell waits only briefly for an answer still owed (a measurement a stop cut short).
-    port->limitOwedWait(platform::SerialLine::kLateAnswerMs);
-    Cs2000Cmd local(cs2000::kRemoteOff, cs2000::kStatusLength);
-    doCmd(local);
+    // Leaving remote mode (its reply is not acted on) waits only briefly for what the instrument
+    // still owes and for its own reply: a close must wait neither for the end of a measurement nor
+    // for a silent instrument. What has not come stays owed to the port, for the next connect.
+    port->farewell(cs2000::kRemoteOff, cs2000::kStatusLength, platform::SerialLine::kFarewellMs);
     port->close();
     m_start = Start::None;
     CSensor::close();
@@ -101,16 +101,20 @@ void CS2000Sensor::stopMeasure()
     doCmd(abort);
 }
 
-void CS2000Sensor::abortStoppedMeasurement()
+void CS2000Sensor::abortStoppedMeasurement(Start start)
 {
     const platform::SerialExchange exchange(*port);
+    // What the stop left owed comes at once now, or not at all: the end status of the measurement,
+    // which the abort brings out within a short time, and the start's own reply when the stop cut
+    // that short.
+    port->limitOwedWait(0);
+    port->replyFailed(cs2000::kEndAfterAbortMs);
+    if (start == Start::Cut)
+        port->oweAnother(cs2000::kEndAfterAbortMs);
     // Written at once: the wait for the end of the measurement is what the abort cuts short.
     port->write(cs2000::kMeasureAbort);
-    // The abort's status and the end the measurement reports come at once now. Whatever a stop
-    // left owed (the end status, or the start's reply) is waited for only as long as an answer
-    // of the instrument's own takes.
-    port->limitOwedWait(0);
-    port->replyFailed(timing.shortDeadlineMs);
+    // Its acknowledgement comes at once.
+    port->replyFailed(0);
 }
 
 CColor CS2000Sensor::GetColor()
@@ -137,7 +141,7 @@ CColor CS2000Sensor::GetColor()
         // end was awaited, or in the wait.
         if (stopRequested()) {
             if (start != Start::None)
-                abortStoppedMeasurement();
+                abortStoppedMeasurement(start);
             return CColor(nullColor);
         }
         const qint64 left = totalMs - clock.elapsed();

@@ -65,9 +65,10 @@ private:
         Cut,       // a stop cut the exchange short: a measurement may be running
     };
     // Ends a measurement a stop cut short ("MEAS,0"): what the abort and the measurement it ends
-    // answer is discarded before the next command, which then need not wait for the end of the
-    // measurement, up to minutes in the dark.
-    void abortStoppedMeasurement();
+    // answer (the acknowledgement, the end status, and the start's reply when the stop cut that)
+    // is owed and discarded before the next command, which then need not wait for the end of the
+    // measurement, up to minutes in the dark, yet never takes its end status for its own reply.
+    void abortStoppedMeasurement(Start start);
 
     Start m_start = Start::None;
     // The announced time and when it was announced.

@@ -40,6 +40,10 @@ inline constexpr int kIdentifyDeadlineMs = 5000;
 // the reading has failed.
 inline constexpr int kMaxTries = 3;
 inline constexpr int kRetryDeadlineMs = 5000;
+// The longest the instrument takes to answer a measurement command (a dark patch integrates
+// longer than the read waits): the answer to a try that failed may come until then, and the
+// next command waits for it rather than taking it for its own.
+inline constexpr int kLongestAnswerMs = 4000;
 
 // The packed value of the three bytes (only their low 8 bits count); below 0 gives 0.
 double decodeValue(unsigned b0, unsigned b1, unsigned b2);

@@ -103,17 +103,19 @@ CColor K10Sensor::singleMeasure()
     QElapsedTimer clock;
     clock.start();
     for (int attempt = 1;; ++attempt) {
-        // Before each command what is left of an earlier reply goes, and after a failed try its
-        // reply is waited for a little and thrown away: a late reply taken for this command would
-        // put every later reading one patch behind.
+        // Before each command what is left of an earlier reply goes, and the reply of every try
+        // that failed is waited for (as long as the instrument may take to give it) and thrown
+        // away: a late reply taken for this command would put a reading in another patch's row.
         if (port->sendCommand(k10::kMeasureCommand) < k10::kCommandLength) {
             qCDebug(platform::sensorLog) << "K10 write cmd error!";
             return CColor(nullColor);
         }
+        QElapsedTimer sinceCommand;
+        sinceCommand.start();
         const QByteArray reply = port->read(k10::kReplyLength, timing.readTimeoutMs);
         if (reply.size() < k10::kReplyLength) {
             qCDebug(platform::sensorLog) << "K10 read data error!";
-            port->replyFailed();
+            port->replyFailed(int(qMax<qint64>(0, timing.longestAnswerMs - sinceCommand.elapsed())));
             // Asked again a few times only: a silent or unplugged instrument fails the reading
             // instead of holding the run for ever, and a stop ends it at once.
             if (attempt >= timing.maxTries || clock.elapsed() >= timing.retryDeadlineMs || port->failed()

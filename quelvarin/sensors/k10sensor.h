@@ -24,6 +24,7 @@ public:
         int identifyDeadlineMs = k10::kIdentifyDeadlineMs;
         int maxTries = k10::kMaxTries;
         int retryDeadlineMs = k10::kRetryDeadlineMs;
+        int longestAnswerMs = k10::kLongestAnswerMs;
     };
 
     explicit K10Sensor(QObject* parent = nullptr);

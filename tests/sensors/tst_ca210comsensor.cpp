@@ -75,7 +75,7 @@ private slots:
     void lateIdentificationIsNotTakenForAReading();
     void stopEndsTheWaitForASlowInstrument_data();
     void stopEndsTheWaitForASlowInstrument();
-    void closeLeavesRemoteModeAndSettles();
+    void closeLeavesRemoteModeAndTheNextConnectSettles();
 
 private:
     std::unique_ptr<CA210SensorCOM> connectedSensor(SerialEmulator& emu, const QList<Xyz>& colours);
@@ -503,8 +503,10 @@ void TestCA210SensorCOM::stopEndsTheWaitForASlowInstrument()
     QVERIFY2(emu.count("XYZ\r\n") == silentReading + 1, qPrintable(emu.logText()));
 }
 
-void TestCA210SensorCOM::closeLeavesRemoteModeAndSettles()
+void TestCA210SensorCOM::closeLeavesRemoteModeAndTheNextConnectSettles()
 {
+    // The instrument needs a second after leaving remote mode before it is talked to again. The
+    // close does not wait for it (a window's close must not); a connect at once does.
     VirtualClock clock(1);
     SerialEmulator emu;
     MessageRecorder boxes;
@@ -514,7 +516,21 @@ void TestCA210SensorCOM::closeLeavesRemoteModeAndSettles()
     QVERIFY(!sensor->connected);
     QVERIFY(!sensor->port->isOpen());
     QCOMPARE(emu.commands(), QList<QByteArray>{"COM,0\r\n"});
-    QCOMPARE(clock.requested(), QList<int>{1000});
+    QCOMPARE(clock.requested(), QList<int>());
+
+    auto again = std::make_unique<CA210SensorCOM>();
+    again->timing = quickTiming();
+    QVERIFY(again->init());
+    qint64 farewellAt = -1;
+    qint64 greetingAt = -1;
+    for (const SerialEmulator::LogEntry& e : emu.log()) {
+        if (e.fromHost && e.bytes.contains("COM,0") && farewellAt < 0)
+            farewellAt = e.ms;
+        if (e.fromHost && e.bytes.contains("COM,1") && greetingAt < 0)
+            greetingAt = e.ms;
+    }
+    QVERIFY2(farewellAt >= 0 && greetingAt - farewellAt >= ca210com::kCloseSettleMs - 50, qPrintable(emu.logText()));
+    again->close();
 }
 
 QV_TEST_MAIN_WIDGETS(TestCA210SensorCOM)

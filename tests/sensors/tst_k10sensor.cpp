@@ -35,6 +35,8 @@ K10Sensor::Timing quickTiming()
     t.readTimeoutMs = 300;
     t.identifyDeadlineMs = 1000;
     t.retryDeadlineMs = 4000;
+    // The emulated instrument's late replies come within 2 s of their command.
+    t.longestAnswerMs = 1500;
     return t;
 }
 
@@ -365,9 +367,10 @@ void TestK10Sensor::measurementFaultsEndInAColourOrTheNullColourWithinTheBound()
         QVERIFY(near(c[1], kColour.y));
     QCOMPARE(emu.count("\rN5\r"), commands);
     // The number of tries is checked above by the commands sent. What remains is that each try
-    // ends at its read time-out: normal running takes at most maxTries x 300 ms, while a read that
-    // waits for the whole reply hangs on the silent rows (and takes the late reply, failing the
-    // colour check). 10 s lies far above the first and far below the second under any load.
+    // ends at its read time-out, and the next waits for its answer only as long as the instrument
+    // may take: normal running takes at most maxTries x 300 ms plus two such waits (2.5 s each),
+    // while a read that waits for the whole reply hangs on the silent rows (and takes the late
+    // reply, failing the colour check). 10 s lies above the first and far below the second.
     QVERIFY2(took < 10000, qPrintable(QString::number(took)));
 }
 

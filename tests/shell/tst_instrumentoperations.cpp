@@ -46,6 +46,7 @@ struct Command
 {
     std::function<void(MainWindowProbe&)> give;
     QString refusalTitle;
+    bool input = false; // given as the operator's input (a click, a key)
 };
 
 void invoke(MainWindowProbe& p, const char* slot)
@@ -62,14 +63,14 @@ void hotKey(MainWindowProbe& p, Qt::Key key)
 QMap<QString, Command> commands()
 {
     return {
-        {"Start button", {[](MainWindowProbe& p) { click(p.startButton()); }, "Measure"}},
+        {"Start button", {[](MainWindowProbe& p) { click(p.startButton()); }, "Measure", true}},
         {"Start, queued", {[](MainWindowProbe& p) { invoke(p, "doStart"); }, "Measure"}},
-        {"Measure ALL, hot key A", {[](MainWindowProbe& p) { hotKey(p, Qt::Key_A); }, "Measure"}},
+        {"Measure ALL, hot key A", {[](MainWindowProbe& p) { hotKey(p, Qt::Key_A); }, "Measure", true}},
         {"Connect Sensor", {[](MainWindowProbe& p) { p.connectSensor()->trigger(); }, "New"}},
         {"Detach", {[](MainWindowProbe& p) { p.detach()->trigger(); }, "Close"}},
-        {"Options, hot key S", {[](MainWindowProbe& p) { hotKey(p, Qt::Key_S); }, "Setting"}},
+        {"Options, hot key S", {[](MainWindowProbe& p) { hotKey(p, Qt::Key_S); }, "Setting", true}},
         {"Calibrate Sensor", {[](MainWindowProbe& p) { p.calibrateSensorAction()->trigger(); }, "Calibrate Sensor"}},
-        {"monitor calibration", {[](MainWindowProbe& p) { click(p.lutButton()); }, "Measure"}},
+        {"monitor calibration", {[](MainWindowProbe& p) { click(p.lutButton()); }, "Measure", true}},
         {"Open profile", {[](MainWindowProbe& p) { p.openProfile()->trigger(); }, "Open"}},
         {"Save profile", {[](MainWindowProbe& p) { p.saveProfile()->trigger(); }, "Save"}},
     };
@@ -285,21 +286,33 @@ void TestInstrumentOperations::commandsRefusedWhileTheSerialCa210Detaches()
     p.measure()->setResults(Measure::GrayResults, {CColor(1, 2, 3)});
     boxes.clear();
 
-    // The first wait after the remote-off exchange is the instrument's settle time in close().
+    // The command arrives while close() waits for the reply to leaving remote mode.
     Arrival arrival;
     QObject context; // ends a call still queued when a check fails, with the locals it uses
-    atVirtualTime(clock, &context, clock.elapsed() + 1, [&] {
-        arrival.arrived = true;
-        arrival.heldSensor = p.measure()->sensor() ? p.measure()->sensor()->name : QString();
-        commands().value(command).give(p);
+    emu.on(ca210com::kRemoteOff, [&](const QByteArray&) {
+        QMetaObject::invokeMethod(
+            &context,
+            [&] {
+                arrival.arrived = true;
+                arrival.heldSensor = p.measure()->sensor() ? p.measure()->sensor()->name : QString();
+                commands().value(command).give(p);
+            },
+            Qt::QueuedConnection);
+        return QList<SerialEmulator::Reply>{SerialEmulator::Reply("OK00\r").after(300)};
     });
     p.detach()->trigger();
 
     QVERIFY(arrival.arrived);
     QCOMPARE(arrival.heldSensor, QString()); // the closing driver is out of the engine
     QCOMPARE(emu.count(ca210com::kRemoteOff), 1); // close() ran once
-    QCOMPARE(texts(boxes), (QStringList{kSensorBusy, kDetached}));
-    QCOMPARE(boxes.messages().first().title, commands().value(command).refusalTitle);
+    if (commands().value(command).input) {
+        // Every wait of the detach is for the instrument: a click or a key is refused there,
+        // silently.
+        QCOMPARE(texts(boxes), QStringList{kDetached});
+    } else {
+        QCOMPARE(texts(boxes), (QStringList{kSensorBusy, kDetached}));
+        QCOMPARE(boxes.messages().first().title, commands().value(command).refusalTitle);
+    }
     QCOMPARE(dialogs.shown(), QStringList());
     QVERIFY(!p.measure()->sensor());
     QVERIFY(!window->isMeasuring());

@@ -398,7 +398,8 @@ void TestSerialInstruments::stopOrCloseWhileTheInstrumentIsSilent()
     if (how == "close") {
         QVERIFY(testenv::waitUntil([&] { return !window->isVisible(); }, 5000));
         QVERIFY(!p.measure()->sensor()->connected);
-        QVERIFY(emu.commands().contains("COM,0\r\n"));
+        // Written before the window went; the emulator reads it in its own time.
+        QVERIFY(testenv::waitUntil([&] { return emu.commands().contains("COM,0\r\n"); }, 5000));
     } else {
         QVERIFY(window->isVisible());
         QVERIFY(p.measure()->sensor()->connected);
