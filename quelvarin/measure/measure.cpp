@@ -163,13 +163,13 @@ CColor Measure::measureOnce()
     // input waits for its end, and Esc or a close stops it there as a Stop stops a run's.
     const platform::GuiThreadBusy operation;
     sensor->startMeasure();
-    platform::operationDelay(sensor->measureDelay, [this] { return sensorStopRequested(); });
+    waitUnlessStopped(sensor->measureDelay);
     return sensor->GetColor();
 }
 
 bool Measure::waitUnlessStopped(int ms)
 {
-    return platform::delayUnlessStopped(ms, [this] { return runStopRequested(); });
+    return platform::delayUnlessStopped(ms, [this] { return sensorStopRequested(); });
 }
 
 bool Measure::runStopRequested() const

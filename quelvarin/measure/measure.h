@@ -266,7 +266,7 @@ private:
     // The stop check the driver is handed: the run's stop while a run holds the driver, else the
     // operator's stop of the GUI thread's operation on the instrument (platform::eventwait).
     bool sensorStopRequested() const;
-    // Waits `ms` processing events (Application::delay), ending early at runStopRequested();
+    // Waits `ms` processing events (Application::delay), ending early at sensorStopRequested();
     // false when stopped. The warm-up and a driver's measuring delay wait this way.
     bool waitUnlessStopped(int ms);
     // Pattern output calls, carried out on the GUI thread while the worker waits.

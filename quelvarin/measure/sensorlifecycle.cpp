@@ -1,9 +1,12 @@
 // The instrument driver's life cycle in the engine: the factory, initialising, the simulator,
 // closing and detaching. All of it runs on the GUI thread, each call as one operation on the
-// instrument, refused while another operation or a run holds the driver.
+// instrument, refused while another operation or a run holds the driver. Each is one operation of
+// the GUI thread as well (platform::GuiThreadBusy): the operator's Esc or a close during any of
+// its waits stops the rest of it, not just the exchange under way.
 
 #include "measure/measure.h"
 
+#include "platform/eventwait.h"
 #include "platform/settings.h"
 #include "sensors/sensor.h"
 #include "sensors/simulator.h"
@@ -53,6 +56,7 @@ void Measure::warnRefused(const char* what) const
 bool Measure::openSensor(int type)
 {
     SensorOperation operation(*this);
+    const platform::GuiThreadBusy instrumentWork;
     if (!operation) {
         warnRefused("openSensor");
         return false;
@@ -69,6 +73,7 @@ bool Measure::openSensor(int type)
 void Measure::createSensor(int type)
 {
     SensorOperation operation(*this);
+    const platform::GuiThreadBusy instrumentWork;
     if (!operation) {
         warnRefused("createSensor");
         return;
@@ -117,6 +122,7 @@ void Measure::takeSensor(CSensor* sensor)
 bool Measure::initSensor()
 {
     SensorOperation operation(*this);
+    const platform::GuiThreadBusy instrumentWork;
     if (!operation) {
         warnRefused("initSensor");
         return false;
@@ -147,6 +153,7 @@ bool Measure::instrumentConnected() const
 bool Measure::releaseLostInstrument()
 {
     SensorOperation operation(*this);
+    const platform::GuiThreadBusy instrumentWork;
     if (!operation) {
         warnRefused("releaseLostInstrument");
         return false;
@@ -182,6 +189,7 @@ bool Measure::attachSimulator()
 bool Measure::detachSensor()
 {
     SensorOperation operation(*this);
+    const platform::GuiThreadBusy instrumentWork;
     if (!operation) {
         warnRefused("detachSensor");
         return false;
@@ -217,6 +225,7 @@ void Measure::dropSensor()
 void Measure::closeSensor()
 {
     SensorOperation operation(*this);
+    const platform::GuiThreadBusy instrumentWork;
     if (!operation) {
         warnRefused("closeSensor");
         return;

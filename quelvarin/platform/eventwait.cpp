@@ -148,8 +148,19 @@ bool operationUnderWay()
 
 void operationBegins()
 {
-    GuiWaits& w = guiWaits();
     operatorStop.store(false);
+}
+
+void operationEnds()
+{
+    operatorStop.store(false);
+}
+
+// The pointer shows that the program is busy while a wait refusing input lasts more than a
+// moment (not while a box of the operation waits for the operator).
+void refusingBegins()
+{
+    GuiWaits& w = guiWaits();
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
     if (!w.busyCursorTimer) {
@@ -157,7 +168,7 @@ void operationBegins()
         w.busyCursorTimer->setSingleShot(true);
         QObject::connect(w.busyCursorTimer, &QTimer::timeout, [] {
             GuiWaits& w = guiWaits();
-            if (!operationUnderWay() || w.busyCursorShown)
+            if (w.shownSince.isEmpty() || w.busyCursorShown)
                 return;
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
             w.busyCursorShown = true;
@@ -166,10 +177,9 @@ void operationBegins()
     w.busyCursorTimer->start(kBusyCursorAfterMs);
 }
 
-void operationEnds()
+void refusingEnds()
 {
     GuiWaits& w = guiWaits();
-    operatorStop.store(false);
     if (w.busyCursorTimer)
         w.busyCursorTimer->stop();
     if (w.busyCursorShown) {
@@ -290,6 +300,7 @@ public:
         if (w.shownSince.isEmpty()) {
             w.refusal = new InputRefusal;
             QCoreApplication::instance()->installEventFilter(w.refusal);
+            refusingBegins();
         }
         w.shownSince.append(QList<QPointer<QObject>>());
     }
@@ -300,6 +311,7 @@ public:
         if (w.shownSince.isEmpty()) {
             QCoreApplication::instance()->removeEventFilter(w.refusal);
             delete std::exchange(w.refusal, nullptr);
+            refusingEnds();
             if (!operationUnderWay())
                 operationEnds();
             releaseDeferredCloses();
@@ -355,6 +367,12 @@ bool delayUnlessStopped(int ms, const std::function<bool()>& stopped)
     }
     if (hook) {
         hook(ms);
+        return !stopped();
+    }
+    if (QCoreApplication::instance() && isGuiThread() && operationUnderWay()) {
+        // A pause of the GUI thread's operation on an instrument: the operator's input waits for
+        // the operation's end, and a stop asked for meanwhile is heard.
+        waitRefusingInput(stopped, ms);
         return !stopped();
     }
     QElapsedTimer clock; // monotonic: a wait held up by something it ran is not lengthened
@@ -448,20 +466,6 @@ void markStopControl(QObject* control)
         control->setProperty(kStopControlProperty, true);
 }
 
-bool operationDelay(int ms, const std::function<bool()>& stopped)
-{
-    WaitHook hook;
-    {
-        QMutexLocker lock(&hookMutex);
-        hook = installedHook();
-    }
-    if (hook || !QCoreApplication::instance() || !isGuiThread())
-        return delayUnlessStopped(ms, stopped);
-    if (stopped())
-        return false;
-    waitRefusingInput(stopped, ms);
-    return !stopped();
-}
 
 WaitHook setWaitHook(WaitHook hook)
 {

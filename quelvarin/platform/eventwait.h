@@ -14,8 +14,8 @@
 // that opens during the wait (a message box raised by a timer or a socket) takes the operator's
 // input: nothing else could ever answer it, and the wait, whose loop lies under the box's, cannot
 // end before the box does. A window the operator closes meanwhile closes once the GUI thread is
-// neither waiting nor inside an exchange (GuiThreadBusy), as a close during a run does. While the
-// wait lasts more than a moment the pointer shows that the program is busy.
+// neither waiting nor inside an exchange (GuiThreadBusy), as a close during a run does. While such
+// a wait lasts more than a moment the pointer shows that the program is busy.
 //
 // The operator's stop: what the GUI thread does with an instrument (a connect, a reading of the
 // sensor calibration, a setting, a close) is one operation, from the first of its waits or
@@ -47,7 +47,10 @@ inline constexpr int kStopPollMs = 50;
 // delay() that ends early once `stopped()` answers true, asked every kStopPollMs: true when the
 // whole time passed, false when stopped (also when `stopped()` was true at the call, which then
 // does not wait). Under a test's hook the hook takes the whole wait, and `stopped()` is asked
-// before and after it.
+// before and after it. On the GUI thread, inside an operation on an instrument (see below: a
+// reading's measuring delay, a driver's pause between polls), it is a wait of
+// waitRefusingInput(), so that the operator's input waits for the operation's end and a stop the
+// operator asks for is heard.
 bool delayUnlessStopped(int ms, const std::function<bool()>& stopped);
 
 // Replaces the hook used by delay() and returns the previous one; an empty hook restores the real
@@ -73,12 +76,6 @@ bool operatorStopRequested();
 // A click on `control` during an operation asks it to stop (the Cancel of a dialog whose commands
 // talk to an instrument); at other times the control works as ever.
 void markStopControl(QObject* control);
-
-// A pause inside an operation on an instrument (a reading's measuring delay): on the GUI thread a
-// wait of waitRefusingInput(), so that the operator's input waits for the operation's end and a
-// stop is heard; elsewhere delayUnlessStopped(). Ends early once `stopped()` answers true; true
-// when the whole time passed. Under a test's hook the hook takes the whole wait.
-bool operationDelay(int ms, const std::function<bool()>& stopped);
 
 // While one lives on the GUI thread, an operation of several steps is under way there (a
 // driver's exchange of a command and its reply, made of several line calls; a reading of the
