@@ -4,6 +4,7 @@
 #include "measure/measure.h"
 #include "sensors/sensor.h"
 #include "appcore/imessagebox.h"
+#include "platform/eventwait.h"
 #include "shell/markerstyle.h"
 
 #include <QGridLayout>
@@ -212,21 +213,42 @@ void CalibrateDialog::doMeasure()
 {
     if (!sensor || !measure || measure->sensor() != sensor)
         return;
-    // One reading at a time: the wait inside processes events, so a second press could start
-    // another reading under the first.
-    measureButton->setEnabled(false);
-    const CColor reading = measure->measureOnce();
-    if (measureButton)
-        measureButton->setEnabled(!sensor.isNull());
+    // The reading belongs to the patch shown when it starts: that row takes its value, or loses
+    // its old one when it fails, whatever happens meanwhile. One reading at a time, and the patch
+    // stays while it runs: the wait inside processes events, so a second press could start
+    // another reading under the first, and a colour chosen meanwhile would show another patch.
+    const int row = checkedRow();
+    setReadingUnderWay(true);
+    m_readingRow = row;
+    CColor reading;
+    bool stopped = false;
+    {
+        // One operation with the reading, so that the operator's stop is still known here.
+        const platform::GuiThreadBusy operation;
+        reading = measure->measureOnce();
+        stopped = platform::operatorStopRequested();
+    }
+    m_readingRow = -1;
+    setReadingUnderWay(false);
     if (!isReading(reading)) {
-        // The row of the patch shown loses what it held, so that Calibrate cannot take an
-        // earlier reading for this one.
-        const int row = checkedRow();
+        // The row of the patch loses what it held, so that Calibrate cannot take an earlier
+        // reading for this one.
         if (row >= 0)
             for (int col = 0; col < 3; ++col)
                 sensorTable->item(row, col)->setData(Qt::DisplayRole, QString());
-        showError(tr("Sensor reading failed!"));
+        // A reading the operator stopped (Esc, closing the dialog) needs no box to say so.
+        if (!stopped)
+            showError(tr("Sensor reading failed!"));
     }
+}
+
+void CalibrateDialog::setReadingUnderWay(bool underWay)
+{
+    m_readingUnderWay = underWay;
+    const bool usable = !underWay && !sensor.isNull();
+    measureButton->setEnabled(usable);
+    for (QRadioButton* b : {redButton, greenButton, blueButton, whiteButton})
+        b->setEnabled(!underWay);
 }
 
 int CalibrateDialog::checkedRow() const
@@ -243,7 +265,8 @@ void CalibrateDialog::updateColor(CColor c)
     // A failed reading is no value for the table (doMeasure says so of its own readings).
     if (!isReading(c))
         return;
-    const int row = checkedRow();
+    // During a reading of the dialog's own, the row of the patch it was taken for.
+    const int row = m_readingUnderWay ? m_readingRow : checkedRow();
     if (row < 0)
         return;
     for (int col = 0; col < 3; ++col)

@@ -11,8 +11,10 @@
 // Refused: an engine without an instrument (the buttons stay disabled), a cell that is not a
 // number, a failed reading (the null colour), readings of red, green and blue that barely differ
 // (the sensor beside the patch), and measured or reference values from which no correction can
-// be computed (the colour library's check, e.g. "Abnormal matrix!"). "Measure" is disabled while
-// its reading runs.
+// be computed (the colour library's check, e.g. "Abnormal matrix!"). "Measure" and the colour
+// buttons are disabled while a reading runs (the operator's input waits for its end meanwhile),
+// and the reading fills or empties the row of the patch it was taken for. Esc or closing the
+// dialog stops a reading under way; a reading so stopped is not reported.
 
 #include "colour/color.h"
 #include "colour/matrix.h"
@@ -63,8 +65,12 @@ private:
     void showError(const QString& text);
     // The row of the colour button that is checked, or -1.
     int checkedRow() const;
+    // Disables Measure and the colour buttons while a reading runs, and enables them again.
+    void setReadingUnderWay(bool underWay);
 
     Measure* measure;
     QPointer<CSensor> sensor;  // the instrument the dialog was opened for
     Matrix matrix;
+    bool m_readingUnderWay = false;
+    int m_readingRow = -1; // the row of the reading under way (-1: no colour was checked)
 };

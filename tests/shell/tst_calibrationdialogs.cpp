@@ -4,6 +4,7 @@
 
 #include "colour/matrix.h"
 #include "contrast.h"
+#include "eventloopwait.h"
 #include "measure/calibratemonitor.h"
 #include "measure/measure.h"
 #include "messagerecorder.h"
@@ -15,13 +16,17 @@
 #include "virtualclock.h"
 #include "zerodelaysensor.h"
 
+#include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <algorithm>
 #include <cmath>
@@ -246,6 +251,89 @@ private slots:
         d.doMeasure();
         QCOMPARE(m_sensor->readings(), 1);
         QCOMPARE(clock.requested(), QList<int>{3000});
+    }
+
+    // A reading belongs to the patch shown when it started: a colour clicked while it runs
+    // neither changes the patch nor takes the reading (or loses its value to a failed one).
+    void aReadingLandsInTheRowOfItsPatch_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("good reading, Green clicked during it") << false;
+        QTest::newRow("failed reading, Green clicked during it") << true;
+    }
+    void aReadingLandsInTheRowOfItsPatch()
+    {
+        QFETCH(bool, fails);
+        VirtualClock clock(1);
+        m_sensor->announcedDelayMs = 3000;
+        if (fails)
+            m_sensor->failingReadings = {1};
+        CalibrateDialog d(m_measure.get());
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        setRow(d.sensorTable, 0, kSensor[0][0], kSensor[0][1], kSensor[0][2]);
+        setRow(d.sensorTable, 1, kSensor[1][0], kSensor[1][1], kSensor[1][2]);
+        const QStringList green = rowTexts(d.sensorTable, 1);
+        QTest::mouseClick(d.redButton, Qt::LeftButton);
+        bool greenEnabledDuringTheReading = true;
+        clock.schedule(1000, [&] {
+            greenEnabledDuringTheReading = d.greenButton->isEnabled();
+            QTest::mouseClick(d.greenButton, Qt::LeftButton);
+        });
+        MessageRecorder boxes;
+        QTest::mouseClick(d.measureButton, Qt::LeftButton);
+        QCOMPARE(m_sensor->readings(), 1);
+        QVERIFY(!greenEnabledDuringTheReading);
+        QVERIFY(d.redButton->isChecked());
+        QVERIFY(!d.greenButton->isChecked());
+        QCOMPARE(rowTexts(d.sensorTable, 1), green);
+        if (fails) {
+            QCOMPARE(rowTexts(d.sensorTable, 0), (QStringList{"", "", ""}));
+            QCOMPARE(boxes.count(), 1);
+        } else {
+            QCOMPARE(rowTexts(d.sensorTable, 0), (QStringList{"1.00000", "10.00000", "100.00000"}));
+            QCOMPARE(boxes.count(), 0);
+        }
+        // Afterwards the colours are the operator's again.
+        QVERIFY(d.greenButton->isEnabled());
+        QTest::mouseClick(d.greenButton, Qt::LeftButton);
+        QVERIFY(d.greenButton->isChecked());
+    }
+
+    // The operator's Esc or the dialog's close during a reading ends its wait within about a
+    // second (the instrument announced 10 s); a close then closes the dialog.
+    void escOrCloseEndsTheWaitOfAReading_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("Esc") << false;
+        QTest::newRow("closing the dialog") << true;
+    }
+    void escOrCloseEndsTheWaitOfAReading()
+    {
+        QFETCH(bool, close);
+        m_sensor->announcedDelayMs = 10000;
+        CalibrateDialog d(m_measure.get());
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QElapsedTimer sinceStop;
+        QTimer::singleShot(300, &d, [&] {
+            sinceStop.start();
+            if (close) {
+                QCloseEvent event;
+                QSpontaneKeyEvent::setSpontaneous(&event);
+                QCoreApplication::instance()->notify(&d, &event);
+            } else {
+                QTest::keyClick(&d, Qt::Key_Escape);
+            }
+        });
+        QTest::mouseClick(d.measureButton, Qt::LeftButton);
+        QVERIFY(sinceStop.isValid());
+        QVERIFY2(sinceStop.elapsed() < 1500, qPrintable(QString::number(sinceStop.elapsed())));
+        QVERIFY(d.measureButton->isEnabled());
+        if (close)
+            QVERIFY(testenv::waitUntil([&] { return !d.isVisible(); }, 2000));
+        else
+            QVERIFY(d.isVisible()); // Esc stopped the reading, not the dialog
     }
 
     // A failed reading leaves nothing in its row that Calibrate could take for it, and says so.
