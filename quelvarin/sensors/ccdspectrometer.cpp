@@ -201,20 +201,18 @@ void SynerJY::ReceivedSignal(const QString& name, const QVariantList& args)
         const int status = firstInt(args, &ok);
         if (!ok || status != kDataStatus)
             return;
-        {
-            // The acquisition has answered, with or without an array.
-            QMutexLocker lock(&m_mutex);
-            m_arrayOwed = false;
-        }
-        if (args.size() < 2)
-            return;
         platform::AutomationObject carrier;
-        if (!carrier.setReference(args.at(1)))
-            return;
-        if (platform::AutomationObject* result = carrier.querySubObject("GetResult()")) {
-            readData(result);
-            delete result;
+        if (args.size() >= 2 && carrier.setReference(args.at(1))) {
+            if (platform::AutomationObject* result = carrier.querySubObject("GetResult()")) {
+                readData(result);
+                delete result;
+            }
         }
+        // The acquisition has answered, with or without an array; said only once its array is
+        // in, so that a new acquisition waiting for it drops it.
+        QMutexLocker lock(&m_mutex);
+        m_arrayOwed = false;
+        return;
     }
     // "CriticalError" and every other event: nothing to do.
 }
@@ -423,12 +421,6 @@ bool SynerJY::readyForAcquisition() const
 {
     QMutexLocker lock(&m_mutex);
     return m_readyForAcquisition;
-}
-
-bool SynerJY::arrayOwed() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_arrayOwed;
 }
 
 QVector<int> SynerJY::pixelCounts() const

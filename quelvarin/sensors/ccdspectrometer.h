@@ -125,8 +125,6 @@ public:
     int columns() const;
     bool dataReady() const;
     bool readyForAcquisition() const;
-    // An acquisition was started whose data event has not come yet.
-    bool arrayOwed() const;
     QVector<int> pixelCounts() const;       // kMaxColumns values
     QVector<double> pixelWavelengths() const; // columns() values
 
@@ -153,6 +151,7 @@ private:
     int m_counts[kMaxColumns] = {};
     bool m_dataReady = false;
     bool m_readyForAcquisition = false;
+    // An acquisition was started whose data event has not come yet.
     bool m_arrayOwed = false;
     // The last startMeasure started no acquisition (the operator stopped): the reading takes
     // nothing. Used on the measuring thread only.
