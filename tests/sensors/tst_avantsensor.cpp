@@ -425,6 +425,8 @@ void TestAvantes::pollIsBounded()
     QCOMPARE(clock.elapsed(), qint64(endsAtMs));
     QVERIFY(!fake.log().contains("ScanData"));
     QCOMPARE(raw.count(), 0);
+    // The scan given up is stopped.
+    QCOMPARE(fake.log().count("StopMeasure(7)"), 1);
     // A scan that comes after a few polls is read.
     s.setStopCheck({});
     fake.call<SetInt>("fake_set")("pollWaits", 3);

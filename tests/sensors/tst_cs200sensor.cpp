@@ -83,6 +83,7 @@ private slots:
     void aStoppedMeasurementIsAbortedOrWaitedOut_data();
     void aStoppedMeasurementIsAbortedOrWaitedOut();
     void aFurtherStopEndsTheWaitForTheStoppedMeasurement();
+    void aMeasurementStillRunningAtTheDeadlineIsAborted();
     void stopAndClose();
 };
 
@@ -542,6 +543,27 @@ void TestCS200Sensor::aFurtherStopEndsTheWaitForTheStoppedMeasurement()
     const QList<qint64> starts = fake.timesOf("write(0,MES,1");
     QCOMPARE(starts.size(), 2);
     QVERIFY(starts.at(1) >= starts.at(0) + kMeasuringMs);
+    s.close();
+}
+
+void TestCS200Sensor::aMeasurementStillRunningAtTheDeadlineIsAborted()
+{
+    FakeVendorLibrary fake("kmsecs200.dll");
+    MessageRecorder boxes;
+    VirtualClock clock(0);
+    CS200Sensor s;
+    openWith(fake, s);
+    fake.reset();
+    push(fake, "OK00,1\r\n");
+    // Not ready at every ask of the minute (201 asks, as without a start), then the abort taken.
+    for (int i = 0; i < 201; ++i)
+        push(fake, "ER02\r\n");
+    push(fake, "OK00\r\n");
+    QCOMPARE(s.startMeasure(), 500);
+    QVERIFY(s.GetColor() == nullColor);
+    const QStringList calls = fake.log().split(';');
+    QCOMPARE(fake.log().count("MDR,3"), 201);
+    QCOMPARE(calls.mid(calls.size() - 2).join(';'), exchange("MES,0\r\n"));
     s.close();
 }
 
