@@ -78,6 +78,8 @@ bool CAvantes::bind()
 
 bool CAvantes::init()
 {
+    scanStarted = false;
+    m_owedScan = false;
     if (!bind()) {
         connected = false;
         return false;
@@ -143,6 +145,9 @@ int CAvantes::startMeasure()
     scanStarted = false;
     if (!connected)
         return 0;
+    // Once the operator stopped, no scan starts; nor does one under a scan still owed.
+    if (stopRequested() || !waitOutStoppedScan())
+        return 0;
     qCDebug(platform::as5216Log, "startMeasure:");
     std::array<unsigned char, as5216::kMeasRecordSize> record = as5216::measurementRecord(pixelCount);
     qCDebug(platform::as5216Log, "startMeasure1111111111111111111111111111111111111111111111:");
@@ -159,6 +164,7 @@ int CAvantes::startMeasure()
         return 0;
     qCDebug(platform::as5216Log, "Position:   startMeasure end");
     scanStarted = true;
+    m_scanClock.start();
     measureDelay = int(as5216::kIntegrationTimeMs);
     return measureDelay;
 }
@@ -177,13 +183,18 @@ CColor CAvantes::GetColor()
     int waited = 0;
     qCDebug(platform::as5216Log, "Position:GetColor middle1111");
     while (entries.poll(handle) != 1) {
+        // A scan given up is stopped: the device would otherwise refuse the next one, or have
+        // this one taken for it.
         if (waited >= kScanDeadlineMs || clock.elapsed() >= kScanDeadlineMs) {
             qCDebug(platform::as5216Log, "AS5216: no scan after %d ms", kScanDeadlineMs);
+            abortScan();
             return CColor(nullColor);
         }
         // The operator's stop ends the wait for the scan: the reading fails.
-        if (!platform::delayUnlessStopped(kPollIntervalMs, [this] { return stopRequested(); }))
+        if (!platform::delayUnlessStopped(kPollIntervalMs, [this] { return stopRequested(); })) {
+            abortScan();
             return CColor(nullColor);
+        }
         waited += kPollIntervalMs;
     }
     qCDebug(platform::as5216Log, "Position:GetColor middle2222");
@@ -242,6 +253,32 @@ void CAvantes::stopMeasure()
         message(tr("Cannot stop!"));
 }
 
+void CAvantes::abortScan()
+{
+    if (entries.stop(handle) == 0) {
+        m_owedScan = false;
+        return;
+    }
+    qCWarning(platform::as5216Log) << "AS5216: the scan given up could not be stopped; the next scan waits for its end";
+    m_owedScan = true;
+}
+
+bool CAvantes::waitOutStoppedScan()
+{
+    if (!m_owedScan)
+        return true;
+    // In short steps, each ending early at a stop.
+    const qint64 endMs = qint64(as5216::kIntegrationTimeMs) + kStoppedScanMarginMs;
+    const qint64 left = endMs - m_scanClock.elapsed();
+    for (qint64 waited = 0; waited < left && m_scanClock.elapsed() < endMs; waited += platform::kStopPollMs) {
+        const int step = int(qMin<qint64>(platform::kStopPollMs, left - waited));
+        if (!platform::delayUnlessStopped(step, [this] { return stopRequested(); }))
+            return false;
+    }
+    m_owedScan = false;
+    return true;
+}
+
 void CAvantes::release()
 {
     deviceList.clear();
@@ -265,6 +302,7 @@ void CAvantes::close()
         release();
         handle = kInvalidHandle;
         scanStarted = false;
+        m_owedScan = false;
     }
     // A connection that failed after binding leaves the library loaded; it goes here too, with
     // no call into it.

@@ -1,10 +1,12 @@
 #include "sensors/ccdspectrometer.h"
 
 #include "platform/automation.h"
+#include "platform/eventwait.h"
 #include "platform/logging.h"
 #include "sensors/cietables.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -105,6 +107,7 @@ bool SynerJY::init()
     device->dynamicCall("Initialize(const QVariant&, const QVariant&)", false, false);
 
     spectrum = zeroSpectrum();
+    m_startSkipped = false;
     connected = true;
     return true;
 }
@@ -117,11 +120,54 @@ void SynerJY::close()
         delete device;
         device = nullptr;
     }
+    {
+        QMutexLocker lock(&m_mutex);
+        m_dataReady = false;
+        m_arrayOwed = false;
+    }
     CSensor::close();
+}
+
+bool SynerJY::awaitLateArray()
+{
+    // Without the set-up no reading takes an array: a late one does no harm then.
+    const auto owed = [this] {
+        QMutexLocker lock(&m_mutex);
+        return m_arrayOwed && m_readyForAcquisition;
+    };
+    if (!owed())
+        return true;
+    // The server's event comes on the thread that runs init while this one waits: asked in
+    // short steps, each ending early at a stop.
+    QElapsedTimer clock;
+    clock.start();
+    for (int waited = 0; waited < kLateArrayWaitMs && clock.elapsed() < kLateArrayWaitMs;
+         waited += platform::kStopPollMs) {
+        if (!platform::delayUnlessStopped(platform::kStopPollMs, [this] { return stopRequested(); }))
+            return false;
+        if (!owed())
+            return true;
+    }
+    qCDebug(platform::sensorLog) << "CCD: the array of an earlier acquisition did not come within"
+                                 << kLateArrayWaitMs << "ms; it is no longer awaited";
+    return true;
 }
 
 int SynerJY::startMeasure()
 {
+    // Once the operator stopped, no acquisition starts, also when the stop ends the wait.
+    m_startSkipped = stopRequested() || !awaitLateArray();
+    {
+        QMutexLocker lock(&m_mutex);
+        // A new acquisition drops what an earlier one left: that array is not this reading's.
+        m_dataReady = false;
+        // Owed from before the call: an event the server sends at once finds it set.
+        m_arrayOwed = !m_startSkipped && device != nullptr;
+    }
+    if (m_startSkipped) {
+        measureDelay = 0;
+        return 0;
+    }
     if (device)
         device->dynamicCall("DoAcquisition(bool)", true);
     measureDelay = kAcquisitionMs;
@@ -153,15 +199,20 @@ void SynerJY::ReceivedSignal(const QString& name, const QVariantList& args)
     }
     if (name.startsWith(QLatin1String("Update"))) {
         const int status = firstInt(args, &ok);
-        if (!ok || status != kDataStatus || args.size() < 2)
+        if (!ok || status != kDataStatus)
             return;
         platform::AutomationObject carrier;
-        if (!carrier.setReference(args.at(1)))
-            return;
-        if (platform::AutomationObject* result = carrier.querySubObject("GetResult()")) {
-            readData(result);
-            delete result;
+        if (args.size() >= 2 && carrier.setReference(args.at(1))) {
+            if (platform::AutomationObject* result = carrier.querySubObject("GetResult()")) {
+                readData(result);
+                delete result;
+            }
         }
+        // The acquisition has answered, with or without an array; said only once its array is
+        // in, so that a new acquisition waiting for it drops it.
+        QMutexLocker lock(&m_mutex);
+        m_arrayOwed = false;
+        return;
     }
     // "CriticalError" and every other event: nothing to do.
 }
@@ -297,8 +348,9 @@ CColor SynerJY::GetColor()
     {
         QMutexLocker lock(&m_mutex);
         qCDebug(platform::sensorLog) << "GetColor:" << m_dataReady;
-        // A chip of fewer than two columns gives no scale to interpolate on: not ready.
-        take = m_dataReady && m_readyForAcquisition && m_columns >= 2;
+        // A chip of fewer than two columns gives no scale to interpolate on: not ready. A reading
+        // that started no acquisition has no array of its own.
+        take = !m_startSkipped && m_dataReady && m_readyForAcquisition && m_columns >= 2;
         if (take) {
             m_dataReady = false;
             columns = m_columns;

@@ -11,6 +11,11 @@
 // kAcquisitionMs) -> event "Update", status 100 (data array read) -> GetColor (spectrum filled)
 // -> close.
 //
+// A reading takes only the array of its own acquisition: a new acquisition drops what an earlier
+// one left, and an array still owed by an earlier acquisition (its reading gave up on it) is
+// awaited, briefly, before the new one starts, so that it cannot come in during it and be taken
+// for its array. Once the operator stopped, no acquisition starts and the reading takes nothing.
+//
 // Threads: the server's events are handled on the thread that runs init (the GUI thread) while
 // GetColor runs on the engine's worker, so the state they share sits behind one mutex.
 
@@ -39,6 +44,10 @@ public:
     static constexpr int kKeyNameBuffer = 100;
     // The engine's wait between starting an acquisition and reading it.
     static constexpr int kAcquisitionMs = 1000;
+    // How long a new acquisition waits for the array an earlier one still owes: the server
+    // delivers an acquisition well within the engine's wait, so one later still by this much is
+    // taken as lost.
+    static constexpr int kLateArrayWaitMs = 1000;
     // Event statuses: initialisation finished; a data array is ready.
     static constexpr int kInitializedStatus = 0;
     static constexpr int kDataStatus = 100;
@@ -78,9 +87,12 @@ public:
 
     bool init() override;        // see ccdspectrometer.cpp; no message on failure
     void close() override;       // CloseCommunications, Uninitialize, release
-    int startMeasure() override; // DoAcquisition(true); measureDelay := kAcquisitionMs
+    // DoAcquisition(true); measureDelay := kAcquisitionMs. An array still owed is awaited first;
+    // nothing starts once the operator stopped (measureDelay 0).
+    int startMeasure() override;
     void stopMeasure() override; // nothing
-    CColor GetColor() override;  // (1, 1, 1) with a new spectrum, else nullColor
+    // (1, 1, 1) with the spectrum of this reading's acquisition, else nullColor.
+    CColor GetColor() override;
 
     // The keys of `entries` the scan accepts, in order: names beginning "CCD" or "ccd" that can
     // be opened; the scan ends at a name longer than the key name buffer.
@@ -128,6 +140,9 @@ public slots:
 private:
     // Calls `first`, then `next` while the returned token is not negative.
     void enumerate(const char* first, const char* next);
+    // Before an acquisition: waits (at most kLateArrayWaitMs) for the array an earlier one still
+    // owes. False when the operator's stop ended the wait.
+    bool awaitLateArray();
 
     mutable QMutex m_mutex;
     ChipArea m_area;
@@ -136,4 +151,9 @@ private:
     int m_counts[kMaxColumns] = {};
     bool m_dataReady = false;
     bool m_readyForAcquisition = false;
+    // An acquisition was started whose data event has not come yet.
+    bool m_arrayOwed = false;
+    // The last startMeasure started no acquisition (the operator stopped): the reading takes
+    // nothing. Used on the measuring thread only.
+    bool m_startSkipped = false;
 };

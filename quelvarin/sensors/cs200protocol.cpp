@@ -51,18 +51,29 @@ QString serialFromIdentification(const QByteArray& reply)
     return QString::fromLatin1(tail.left(cr));
 }
 
-int measurementDelayMs(const QByteArray& reply)
+int measuringTimeMs(const QByteArray& reply)
 {
     if (!hasStatus(reply, kStatusOk))
-        return 0;
+        return -1;
     const QList<QByteArray> fields = valueFields(reply);
     if (fields.isEmpty())
-        return 0;
+        return -1;
     bool ok = false;
     const int seconds = fields.first().trimmed().toInt(&ok);
     if (!ok || seconds < 0 || seconds > kMaxMeasuringSeconds)
-        return 0;
-    return seconds * 1000 - kDelayLeadMs;
+        return -1;
+    return seconds * 1000;
+}
+
+int measurementDelayMs(const QByteArray& reply)
+{
+    const int measuringMs = measuringTimeMs(reply);
+    return measuringMs < 0 ? 0 : measuringMs - kDelayLeadMs;
+}
+
+bool accepted(const QByteArray& reply)
+{
+    return hasStatus(reply, kStatusOk);
 }
 
 Reading parseReading(const QByteArray& reply)

@@ -11,8 +11,8 @@
 //   RMT,1 / RMT,0  none (remote mode on / off)
 //   SPS,0,00       none
 //   IDR            identification; the serial number follows the last comma, up to the CR
-//   MES,1          OK00,<seconds of measuring time>
-//   MES,0          none (stop)
+//   MES,1          OK00,<seconds of measuring time>; another status: not started (busy, ...)
+//   MES,0          OK00: the measurement under way is aborted
 //   MDR,3          OK00,<8 integers>,<X>,<Y>,<Z>  |  ER02 (not ready yet)  |  ER21
 
 #include <QByteArray>
@@ -50,6 +50,9 @@ constexpr int kNotReadyDeadlineMs = 60000;
 constexpr int kDelayLeadMs = 500;
 // Longest measuring time believed (s); the meter's longest is well below it.
 constexpr int kMaxMeasuringSeconds = 600;
+// A measurement a stop cut short that the meter would not abort is over within its announced time
+// (whole seconds) and this much more; the next one starts only then.
+constexpr int kStoppedMeasurementMarginMs = 1000;
 
 // The reply text in a buffer of which `received` bytes were filled: up to the first NUL, at most
 // kReplyBufferSize bytes.
@@ -59,10 +62,17 @@ QByteArray replyText(const char* buffer, std::size_t received);
 // a comma), cut before the first CR; empty when there is no CR.
 QString serialFromIdentification(const QByteArray& reply);
 
-// The wait for a measurement from the reply to MES,1: seconds x 1000 - 500 for "OK00,<s>", with
-// or without its line end (so 0 s means no wait); 0 for any other status and for an "OK00" whose
+// The measuring time the reply to MES,1 announces, in ms: seconds x 1000 for "OK00,<s>", with or
+// without its line end; -1 (the meter did not start) for any other status and for an "OK00" whose
 // seconds do not parse or lie outside 0..kMaxMeasuringSeconds.
+int measuringTimeMs(const QByteArray& reply);
+
+// The wait for a measurement from the reply to MES,1: its measuring time - 500 ms (so 0 s means no
+// wait); 0 when the meter did not start.
 int measurementDelayMs(const QByteArray& reply);
+
+// True when the reply carries the status "OK00" (a command taken, as the abort MES,0).
+bool accepted(const QByteArray& reply);
 
 // The reply to MDR,3.
 struct Reading

@@ -35,6 +35,8 @@ bool CS200Sensor::init()
 
 bool CS200Sensor::win32_init()
 {
+    m_start = Start::None;
+    m_owedMeasurement = false;
     const QString fileName = QString::fromLatin1(kLibraryName);
     if (!library.isLoaded() && !platform::loadLibrary(library, fileName)) {
         message(tr("Can not open %1").arg(fileName));
@@ -75,15 +77,58 @@ QByteArray CS200Sensor::exchange(const char* command)
 
 int CS200Sensor::requestMeasurement()
 {
-    return cs200::measurementDelayMs(exchange(cs200::kStartMeasurement));
+    const QByteArray reply = exchange(cs200::kStartMeasurement);
+    const int measuringMs = cs200::measuringTimeMs(reply);
+    if (measuringMs < 0) {
+        m_start = Start::Failed;
+        return 0;
+    }
+    m_start = Start::Announced;
+    m_measuringMs = measuringMs;
+    m_measureClock.start();
+    return cs200::measurementDelayMs(reply);
 }
 
 int CS200Sensor::startMeasure()
 {
     if (!connected)
         return 0;
+    // Once the operator stopped, no measurement starts; nor does one under a measurement that is
+    // still owed.
+    if (stopRequested() || !waitOutStoppedMeasurement()) {
+        m_start = Start::Failed;
+        measureDelay = 0;
+        return 0;
+    }
     measureDelay = requestMeasurement();
     return measureDelay;
+}
+
+void CS200Sensor::abortMeasurement()
+{
+    if (cs200::accepted(exchange(cs200::kStopMeasurement))) {
+        m_owedMeasurement = false;
+        return;
+    }
+    qCWarning(platform::sensorLog) << "CS-200: the meter did not abort the measurement given up; the next start"
+                                   << "waits for its end";
+    m_owedMeasurement = true;
+}
+
+bool CS200Sensor::waitOutStoppedMeasurement()
+{
+    if (!m_owedMeasurement)
+        return true;
+    // In short steps, each ending early at a stop: the wait may last seconds.
+    const qint64 endMs = qint64(m_measuringMs) + cs200::kStoppedMeasurementMarginMs;
+    const qint64 left = endMs - m_measureClock.elapsed();
+    for (qint64 waited = 0; waited < left && m_measureClock.elapsed() < endMs; waited += platform::kStopPollMs) {
+        const int step = int(qMin<qint64>(platform::kStopPollMs, left - waited));
+        if (!platform::delayUnlessStopped(step, [this] { return stopRequested(); }))
+            return false;
+    }
+    m_owedMeasurement = false;
+    return true;
 }
 
 void CS200Sensor::stopMeasure()
@@ -118,13 +163,20 @@ CColor CS200Sensor::readXYZ()
         case cs200::Reading::NotReady:
             break;
         }
+        // The meter still measures when the reading is given up: a measurement of this driver's
+        // start is aborted, or it would refuse the next start and answer the next reading.
         if (waited >= cs200::kNotReadyDeadlineMs || clock.elapsed() >= cs200::kNotReadyDeadlineMs) {
             qCDebug(platform::sensorLog) << "CS-200: no result after" << cs200::kNotReadyDeadlineMs << "ms";
+            if (m_start == Start::Announced)
+                abortMeasurement();
             return CColor(nullColor);
         }
         // The operator's stop ends the wait for a meter that is not ready: the reading fails.
-        if (!platform::delayUnlessStopped(cs200::kNotReadyRetryMs, [this] { return stopRequested(); }))
+        if (!platform::delayUnlessStopped(cs200::kNotReadyRetryMs, [this] { return stopRequested(); })) {
+            if (m_start == Start::Announced)
+                abortMeasurement();
             return CColor(nullColor);
+        }
         waited += cs200::kNotReadyRetryMs;
     }
 }
@@ -133,12 +185,22 @@ CColor CS200Sensor::GetColor()
 {
     if (!connected)
         return CColor(nullColor);
-    return correctColor(readXYZ());
+    // A reading whose start failed has no measurement of its own: a result the meter still holds
+    // belongs to an earlier one.
+    if (m_start == Start::Failed) {
+        m_start = Start::None;
+        return CColor(nullColor);
+    }
+    const CColor raw = readXYZ();
+    m_start = Start::None;
+    return correctColor(raw);
 }
 
 void CS200Sensor::close()
 {
     shutdown();
+    m_start = Start::None;
+    m_owedMeasurement = false;
     CSensor::close();
 }
 

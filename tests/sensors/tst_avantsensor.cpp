@@ -1,10 +1,12 @@
 // The AS5216 spectrometer: linearisation, irradiance and integration on numbers alone, and the
 // driver against a fake "AS5216.DLL": failures and their messages, the records it exchanges, an
-// XYZ worked out by hand from a fake spectrum, the ADC factor, the bounded waits, and close.
+// XYZ worked out by hand from a fake spectrum, the ADC factor, the bounded waits, a scan a stop
+// cuts short (stopped, or waited out), and close.
 
 #include "sensors/as5216spectrum.h"
 #include "sensors/avantsensor.h"
 
+#include "enginereading.h"
 #include "fakevendorlibrary.h"
 #include "logcapture.h"
 #include "messagerecorder.h"
@@ -26,6 +28,7 @@ using SetScan = void (*)(const double*, int);
 using SetCalibration = void (*)(const double*, float, const float*, int);
 using Fail = void (*)(const char*, int, int);
 using LastRecord = int (*)(unsigned char*);
+using SetScanTime = void (*)(int);
 
 const QString kTitle = QStringLiteral("Unknow sensor");
 
@@ -88,6 +91,8 @@ private slots:
     void pollIsBounded_data();
     void pollIsBounded();
     void scanReadFailureIsNull();
+    void aStoppedScanIsStoppedOrWaitedOut_data();
+    void aStoppedScanIsStoppedOrWaitedOut();
     void stopFailureIsTold();
     void closeIsBoundedAndUnloads();
 };
@@ -420,6 +425,8 @@ void TestAvantes::pollIsBounded()
     QCOMPARE(clock.elapsed(), qint64(endsAtMs));
     QVERIFY(!fake.log().contains("ScanData"));
     QCOMPARE(raw.count(), 0);
+    // The scan given up is stopped.
+    QCOMPARE(fake.log().count("StopMeasure(7)"), 1);
     // A scan that comes after a few polls is read.
     s.setStopCheck({});
     fake.call<SetInt>("fake_set")("pollWaits", 3);
@@ -439,6 +446,60 @@ void TestAvantes::scanReadFailureIsNull()
     QSignalSpy raw(&s, &CSensor::rawColorChanged);
     QVERIFY(s.GetColor() == nullColor);
     QCOMPARE(raw.count(), 0);
+    s.close();
+}
+
+void TestAvantes::aStoppedScanIsStoppedOrWaitedOut_data()
+{
+    QTest::addColumn<bool>("stopAccepted");
+    QTest::newRow("the library stops the scan") << true;
+    QTest::newRow("the library refuses to stop it") << false;
+}
+
+void TestAvantes::aStoppedScanIsStoppedOrWaitedOut()
+{
+    QFETCH(bool, stopAccepted);
+    const int scanMs = int(as5216::kIntegrationTimeMs);
+    FakeVendorLibrary fake("AS5216.DLL");
+    scriptWorkedExample(fake);
+    MessageRecorder boxes;
+    VirtualClock clock(0);
+    CAvantes s;
+    QVERIFY(s.init());
+    fake.reset();
+    scriptWorkedExample(fake);
+    fake.setClock(clock);
+    // Scans take their integration time; the device refuses another scan meanwhile.
+    fake.call<SetScanTime>("fake_set_scan_time")(scanMs);
+    if (!stopAccepted)
+        fake.call<Fail>("fake_fail")("StopMeasure", 1, 5);
+    const qint64 stopAt = clock.elapsed() + 300;
+    bool stopping = true;
+    s.setStopCheck([&] { return stopping && clock.elapsed() >= stopAt; });
+
+    QVERIFY(engineReading(s) == nullColor);
+    stopping = false;
+    const CColor next = engineReading(s);
+
+    // The next reading is its own scan (the second, twice the counts), never none or the first.
+    const std::array<double, 3> expected = workedExampleXyz(100.0);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(close(next[i], expected[size_t(i)]), qPrintable(QString("%1: %2 against %3").arg(i).arg(next[i]).arg(expected[size_t(i)])));
+    const QList<qint64> starts = fake.timesOf("Measure(7,0,1)");
+    const QList<qint64> stops = fake.timesOf("StopMeasure");
+    QCOMPARE(starts.size(), 2);
+    // The scan the stop cut short is stopped after the stop, before the next scan is prepared.
+    QCOMPARE(stops.size(), 1);
+    QVERIFY(stops.first() >= stopAt);
+    QVERIFY(stops.first() <= fake.timesOf("PrepareMeasure").at(1));
+    if (!stopAccepted) {
+        // Not stopped: the next scan starts once it is over, and not much later.
+        QVERIFY2(starts.at(1) >= starts.at(0) + scanMs, qPrintable(QString::number(starts.at(1) - starts.at(0))));
+        QVERIFY2(starts.at(1) <= stops.first() + scanMs + CAvantes::kStoppedScanMarginMs,
+                 qPrintable(QString::number(starts.at(1) - stops.first())));
+    }
+    // The stop is the driver's own business on the measurement thread: no box.
+    QCOMPARE(boxes.count(), 0);
     s.close();
 }
 

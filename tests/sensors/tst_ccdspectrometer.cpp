@@ -1,11 +1,13 @@
 // The CCD spectrometer driver against a fake of its automation server: the detector scan, the
 // calls of init, of the server's initialisation event, of an acquisition and of close; the
-// spectrum built from a data array; and the events and chips it must not trust.
+// spectrum built from a data array; the events and chips it must not trust; and arrays that come
+// late, which no later reading takes.
 #include "automationfakes.h"
 #include "logcapture.h"
 #include "messagerecorder.h"
 #include "sensors/ccdspectrometer.h"
 #include "testenv.h"
+#include "virtualclock.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -428,7 +430,7 @@ private slots:
         sensor.close();
     }
 
-    void aLaterUpdateWithoutDataKeepsTheArray()
+    void aLaterUpdateWithoutDataKeepsTheArrayUntilTheNextAcquisition()
     {
         FakeCcdServer fake;
         fake.values = {5, 6, 7};
@@ -438,10 +440,74 @@ private slots:
         sensor.startMeasure();
         deliverEvents();
         fake.withDataObject = false;
-        sensor.startMeasure();
-        deliverEvents();
+        fake.device->fire("Update", {100, FakeAutomationObject::reference(fake.acquisition)});
         QVERIFY(sensor.dataReady());
         QCOMPARE(sensor.pixelCounts().mid(0, 4), (QVector<int>{5, 6, 7, 0}));
+        // A new acquisition drops it, though its own delivers none.
+        sensor.startMeasure();
+        deliverEvents();
+        QVERIFY(!sensor.dataReady());
+        QVERIFY(sensor.GetColor() == nullColor);
+        QCOMPARE(sensor.spectrum, zeroSpectrum());
+    }
+
+    void aLateArrayIsNeverTakenByTheNextReading_data()
+    {
+        QTest::addColumn<bool>("beforeTheNextStart");
+        QTest::newRow("it came before the next acquisition started") << true;
+        QTest::newRow("it comes while the next acquisition runs") << false;
+    }
+    void aLateArrayIsNeverTakenByTheNextReading()
+    {
+        QFETCH(bool, beforeTheNextStart);
+        FakeCcdServer fake;
+        SynerJY sensor;
+        QVERIFY(sensor.init());
+        deliverEvents();
+        VirtualClock clock(5);
+        // The first reading gives up before its array of 111s comes.
+        fake.values = QVector<QVariant>(1024, 111).toList();
+        sensor.startMeasure();
+        QVERIFY(sensor.GetColor() == nullColor);
+        if (beforeTheNextStart)
+            deliverEvents();
+
+        // The next reading's own array, of 222s, comes late too: the reading has none.
+        fake.values = QVector<QVariant>(1024, 222).toList();
+        fake.holdUpdates = true;
+        const qint64 before = clock.elapsed();
+        QCOMPARE(sensor.startMeasure(), 1000);
+        QVERIFY(clock.elapsed() - before <= SynerJY::kLateArrayWaitMs);
+        deliverEvents();
+        QVERIFY(sensor.GetColor() == nullColor);
+        QCOMPARE(sensor.spectrum, zeroSpectrum());
+
+        // Its own array, once come, is what it takes.
+        fake.releaseUpdates();
+        deliverEvents();
+        const CColor c = sensor.GetColor();
+        QVERIFY(c[0] == 1.0 && c[1] == 1.0 && c[2] == 1.0);
+        const double lastColumnNm = SynerJY::columnWavelength(1024);
+        for (int nm = 380; nm <= 780; ++nm)
+            QCOMPARE(sensor.spectrum.values.at(nm - 380), nm < lastColumnNm ? -1.0f : 222.0f);
+        QCOMPARE(fake.journal->linesOf("ccd.DoAcquisition").size(), 2);
+    }
+
+    void aStoppedReadingStartsNoAcquisitionAndTakesNoArray()
+    {
+        FakeCcdServer fake;
+        SynerJY sensor;
+        QVERIFY(sensor.init());
+        deliverEvents();
+        // A reading gave up on its array; then the operator stops.
+        sensor.startMeasure();
+        QVERIFY(sensor.GetColor() == nullColor);
+        sensor.setStopCheck([] { return true; });
+        QCOMPARE(sensor.startMeasure(), 0);
+        deliverEvents(); // the late array comes meanwhile
+        QVERIFY(sensor.GetColor() == nullColor);
+        QCOMPARE(sensor.spectrum, zeroSpectrum());
+        QCOMPARE(fake.journal->linesOf("ccd.DoAcquisition").size(), 1);
     }
 
     void dataArraysAreBounded_data()

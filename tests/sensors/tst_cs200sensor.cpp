@@ -1,11 +1,13 @@
 // The CS-200: its reply parsers on bytes alone, and the driver against a fake "kmsecs200.dll"
 // with scripted replies (OK00, ER02 then OK00, ER21, garbage, a read that delivers nothing),
 // binding and connection failures with their texts, the serial number, the measuring delay and
-// close.
+// close; and against a fake meter that measures in time: a measurement a stop cuts short is
+// aborted or waited out, and a reading whose start failed takes no result.
 
 #include "sensors/cs200protocol.h"
 #include "sensors/cs200sensor.h"
 
+#include "enginereading.h"
 #include "fakevendorlibrary.h"
 #include "messagerecorder.h"
 #include "testenv.h"
@@ -20,6 +22,7 @@ namespace {
 
 using PushReply = void (*)(const char*, int);
 using SetInt = void (*)(int);
+using SetMeter = void (*)(int, int);
 
 void push(const FakeVendorLibrary& fake, const QByteArray& reply)
 {
@@ -75,6 +78,12 @@ private slots:
     void notReadyForeverEndsAtTheDeadlineOrAStop_data();
     void notReadyForeverEndsAtTheDeadlineOrAStop();
     void staleBufferIsNeverReadAgain();
+    void aRefusedStartTakesNoResult_data();
+    void aRefusedStartTakesNoResult();
+    void aStoppedMeasurementIsAbortedOrWaitedOut_data();
+    void aStoppedMeasurementIsAbortedOrWaitedOut();
+    void aFurtherStopEndsTheWaitForTheStoppedMeasurement();
+    void aMeasurementStillRunningAtTheDeadlineIsAborted();
     void stopAndClose();
 };
 
@@ -416,6 +425,145 @@ void TestCS200Sensor::staleBufferIsNeverReadAgain()
     pushNothing(fake);
     QCOMPARE(s.startMeasure(), 0);
     QVERIFY(s.GetColor() == nullColor);
+    s.close();
+}
+
+void TestCS200Sensor::aRefusedStartTakesNoResult_data()
+{
+    QTest::addColumn<QByteArray>("startReply"); // empty: the read delivers nothing
+    QTest::newRow("busy") << QByteArray("ER10\r\n");
+    QTest::newRow("OK00 without its seconds") << QByteArray("OK00\r\n");
+    QTest::newRow("nothing delivered") << QByteArray();
+}
+
+void TestCS200Sensor::aRefusedStartTakesNoResult()
+{
+    QFETCH(QByteArray, startReply);
+    FakeVendorLibrary fake("kmsecs200.dll");
+    MessageRecorder boxes;
+    VirtualClock clock(1);
+    CS200Sensor s;
+    openWith(fake, s);
+    fake.reset();
+    if (startReply.isEmpty())
+        pushNothing(fake);
+    else
+        push(fake, startReply);
+    // What the meter would answer now: the result of an earlier measurement.
+    push(fake, "OK00,0,0,0,0,0,0,0,0,95.1,100.0,108.9\r\n");
+    QSignalSpy raw(&s, &CSensor::rawColorChanged);
+
+    QCOMPARE(s.startMeasure(), 0);
+    QVERIFY(s.GetColor() == nullColor);
+    QCOMPARE(fake.log(), exchange("MES,1\r\n"));
+    QCOMPARE(raw.count(), 0);
+    s.close();
+}
+
+void TestCS200Sensor::aStoppedMeasurementIsAbortedOrWaitedOut_data()
+{
+    QTest::addColumn<int>("stopAtMs");
+    QTest::addColumn<bool>("abortAccepted");
+    // Three seconds announced: the engine waits 2.5 s, then the driver asks every 300 ms.
+    QTest::newRow("stop in the measuring delay, abort taken") << 300 << true;
+    QTest::newRow("stop in the measuring delay, abort refused") << 300 << false;
+    QTest::newRow("stop while not ready, abort taken") << 2600 << true;
+    QTest::newRow("stop while not ready, abort refused") << 2600 << false;
+}
+
+void TestCS200Sensor::aStoppedMeasurementIsAbortedOrWaitedOut()
+{
+    QFETCH(int, stopAtMs);
+    QFETCH(bool, abortAccepted);
+    constexpr int kMeasuringMs = 3000;
+    FakeVendorLibrary fake("kmsecs200.dll");
+    MessageRecorder boxes;
+    VirtualClock clock(0);
+    CS200Sensor s;
+    openWith(fake, s);
+    fake.reset();
+    fake.setClock(clock);
+    // A meter that refuses a start while it measures.
+    fake.call<SetMeter>("fake_set_meter")(kMeasuringMs / 1000, abortAccepted);
+    const qint64 stopAt = clock.elapsed() + stopAtMs;
+    bool stopping = true;
+    s.setStopCheck([&] { return stopping && clock.elapsed() >= stopAt; });
+
+    QVERIFY(engineReading(s) == nullColor);
+    stopping = false;
+    const CColor next = engineReading(s);
+
+    // The next reading is its own measurement (Y 20), never the stopped patch's (Y 10).
+    QVERIFY(!(next == nullColor));
+    QCOMPARE(next[1], 20.0);
+    const QList<qint64> starts = fake.timesOf("write(0,MES,1");
+    const QList<qint64> aborts = fake.timesOf("write(0,MES,0");
+    QCOMPARE(starts.size(), 2);
+    // The stopped measurement is aborted after the stop, before the next start.
+    QCOMPARE(aborts.size(), 1);
+    QVERIFY(aborts.first() >= stopAt);
+    QVERIFY(aborts.first() <= starts.at(1));
+    if (!abortAccepted) {
+        // Not aborted: the next start waits for its end, and not much longer.
+        QVERIFY2(starts.at(1) >= starts.at(0) + kMeasuringMs, qPrintable(QString::number(starts.at(1) - starts.at(0))));
+        QVERIFY2(starts.at(1) <= aborts.first() + kMeasuringMs + cs200::kStoppedMeasurementMarginMs,
+                 qPrintable(QString::number(starts.at(1) - aborts.first())));
+    }
+    s.close();
+}
+
+void TestCS200Sensor::aFurtherStopEndsTheWaitForTheStoppedMeasurement()
+{
+    constexpr int kMeasuringMs = 5000;
+    FakeVendorLibrary fake("kmsecs200.dll");
+    MessageRecorder boxes;
+    VirtualClock clock(0);
+    CS200Sensor s;
+    openWith(fake, s);
+    fake.reset();
+    fake.setClock(clock);
+    fake.call<SetMeter>("fake_set_meter")(kMeasuringMs / 1000, 0);
+    qint64 stopAt = clock.elapsed() + 300;
+    s.setStopCheck([&] { return stopAt >= 0 && clock.elapsed() >= stopAt; });
+    QVERIFY(engineReading(s) == nullColor);
+
+    // The next run is stopped a second into the wait for the measurement the meter would not
+    // abort: it starts nothing and takes nothing.
+    stopAt = clock.elapsed() + 1000;
+    const int callsBefore = fake.timedLog().size();
+    QVERIFY(engineReading(s) == nullColor);
+    QVERIFY(clock.elapsed() - stopAt < 1000);
+    QCOMPARE(fake.timedLog().size(), callsBefore);
+
+    // The run after it waits out the rest, and then measures its own patch.
+    stopAt = -1;
+    const CColor next = engineReading(s);
+    QVERIFY(!(next == nullColor));
+    QCOMPARE(next[1], 20.0);
+    const QList<qint64> starts = fake.timesOf("write(0,MES,1");
+    QCOMPARE(starts.size(), 2);
+    QVERIFY(starts.at(1) >= starts.at(0) + kMeasuringMs);
+    s.close();
+}
+
+void TestCS200Sensor::aMeasurementStillRunningAtTheDeadlineIsAborted()
+{
+    FakeVendorLibrary fake("kmsecs200.dll");
+    MessageRecorder boxes;
+    VirtualClock clock(0);
+    CS200Sensor s;
+    openWith(fake, s);
+    fake.reset();
+    push(fake, "OK00,1\r\n");
+    // Not ready at every ask of the minute (201 asks, as without a start), then the abort taken.
+    for (int i = 0; i < 201; ++i)
+        push(fake, "ER02\r\n");
+    push(fake, "OK00\r\n");
+    QCOMPARE(s.startMeasure(), 500);
+    QVERIFY(s.GetColor() == nullColor);
+    const QStringList calls = fake.log().split(';');
+    QCOMPARE(fake.log().count("MDR,3"), 201);
+    QCOMPARE(calls.mid(calls.size() - 2).join(';'), exchange("MES,0\r\n"));
     s.close();
 }
 

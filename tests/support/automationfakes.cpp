@@ -287,7 +287,14 @@ FakeCcdServer::FakeCcdServer()
     device->onCall("GetNextADC", [](QVariantList&) { return QVariant(-1); });
     device->onCall("IsOperatingModeSupported", [](QVariantList&) { return QVariant(true); });
     device->onCall("DoAcquisition", [this](QVariantList&) {
-        device->post("Update", {updateStatus, FakeAutomationObject::reference(acquisition)});
+        const QVariantList array = values;
+        const QVariantList update{updateStatus,
+                                  FakeAutomationObject::reference(makeAcquisition([array] { return array; }))};
+        QMutexLocker lock(&m_mutex);
+        if (holdUpdates)
+            m_held.append(update);
+        else
+            device->post("Update", update);
         return QVariant();
     });
     acquisition->onCall("GetResult", [this](QVariantList&) {
@@ -301,6 +308,33 @@ FakeCcdServer::FakeCcdServer()
             args[0] = values;
         return QVariant();
     });
+}
+
+std::shared_ptr<FakeAutomationObject> FakeCcdServer::makeAcquisition(std::function<QVariantList()> array)
+{
+    auto acquired = std::make_shared<FakeAutomationObject>("acquisition", journal);
+    auto itsResult = std::make_shared<FakeAutomationObject>("result", journal);
+    auto itsData = std::make_shared<FakeAutomationObject>("data", journal);
+    acquired->onCall("GetResult", [this, itsResult](QVariantList&) {
+        return withResult ? FakeAutomationObject::reference(itsResult) : QVariant();
+    });
+    itsResult->onCall("GetFirstDataObject", [this, itsData](QVariantList&) {
+        return withDataObject ? FakeAutomationObject::reference(itsData) : QVariant();
+    });
+    itsData->onCall("GetDataAsArray", [array](QVariantList& args) {
+        if (!args.isEmpty())
+            args[0] = array();
+        return QVariant();
+    });
+    return acquired;
+}
+
+void FakeCcdServer::releaseUpdates()
+{
+    QMutexLocker lock(&m_mutex);
+    for (const QVariantList& update : m_held)
+        device->post("Update", update);
+    m_held.clear();
 }
 
 FakeCcdServer::~FakeCcdServer()

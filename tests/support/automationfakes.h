@@ -136,13 +136,19 @@ private:
 
 // The CCD server "JYCCD.JYMCD" with an installed detector list. Initialize(...) posts the event
 // "Initialize" with `initStatus`; DoAcquisition(true) posts "Update" with `updateStatus` and a
-// reference to the acquisition, whose GetResult() -> GetFirstDataObject() ->
-// GetDataAsArray(QVariant&) delivers `data`.
+// reference to an acquisition of its own (journalled as "acquisition"), whose GetResult() ->
+// GetFirstDataObject() -> GetDataAsArray(QVariant&) delivers `values` as they were when it
+// started. With `holdUpdates` an acquisition keeps its "Update" until releaseUpdates(): its array
+// comes late. `acquisition` (with `result` and `data`) is an acquisition for events a test fires
+// itself; it delivers `values` as they are.
 class FakeCcdServer
 {
 public:
     FakeCcdServer();
     ~FakeCcdServer();
+
+    // Posts the "Update" events held back, in the order of their acquisitions.
+    void releaseUpdates();
 
     std::shared_ptr<AutomationJournal> journal;
     std::shared_ptr<FakeAutomationObject> device, acquisition, result, data;
@@ -154,7 +160,13 @@ public:
     bool withDataObject = true;  // GetFirstDataObject() hands out an object
     QVariantList values;         // the data array
     QStringList gains{"Low", "High"};
+    bool holdUpdates = false;    // acquisitions started now keep their "Update"
 
 private:
+    // An acquisition object delivering what `array` answers when its data are asked for.
+    std::shared_ptr<FakeAutomationObject> makeAcquisition(std::function<QVariantList()> array);
+
+    QMutex m_mutex;
+    QList<QVariantList> m_held; // arguments of the "Update" events held back
     ScopedAutomationClass m_class;
 };

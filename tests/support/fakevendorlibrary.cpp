@@ -1,17 +1,29 @@
 #include "fakevendorlibrary.h"
 
 #include "platform/runtimelibrary.h"
+#include "virtualclock.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QtGlobal>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <vector>
 
 namespace {
+
+// The clock the fakes read (setClock): a plain function is what a C library can call.
+std::atomic<const VirtualClock*> g_clock{nullptr};
+
+long long clockNow()
+{
+    const VirtualClock* clock = g_clock.load();
+    return clock ? clock->elapsed() : 0;
+}
 
 void setLibraryDir(const QString& dir)
 {
@@ -59,8 +71,12 @@ FakeVendorLibrary::FakeVendorLibrary(const QString& fileName, Variant variant)
 FakeVendorLibrary::~FakeVendorLibrary()
 {
     restoreLibraryDir(m_hadPreviousDir, m_previousDir);
-    if (m_handle)
+    if (m_handle) {
+        // The clock may not outlive the test case.
+        call<void (*)(long long (*)())>("fake_set_clock")(nullptr);
+        g_clock.store(nullptr);
         dlclose(m_handle);
+    }
 }
 
 void* FakeVendorLibrary::symbol(const char* name) const
@@ -76,6 +92,25 @@ void* FakeVendorLibrary::symbol(const char* name) const
 void FakeVendorLibrary::reset() const
 {
     call<void (*)()>("fake_reset")();
+    g_clock.store(nullptr);
+}
+
+void FakeVendorLibrary::setClock(const VirtualClock& clock) const
+{
+    g_clock.store(&clock);
+    call<void (*)(long long (*)())>("fake_set_clock")(&clockNow);
+}
+
+QList<FakeVendorLibrary::TimedCall> FakeVendorLibrary::timedLog() const
+{
+    const QStringList calls = log().split(';', Qt::SkipEmptyParts);
+    auto copy = call<int (*)(long long*, int)>("fake_times");
+    std::vector<long long> times(size_t(copy(nullptr, 0)), 0);
+    copy(times.data(), int(times.size()));
+    QList<TimedCall> timed;
+    for (int i = 0; i < calls.size(); ++i)
+        timed.append({i < int(times.size()) ? qint64(times[size_t(i)]) : 0, calls.at(i)});
+    return timed;
 }
 
 QString FakeVendorLibrary::log() const
@@ -85,6 +120,15 @@ QString FakeVendorLibrary::log() const
     std::vector<char> text(size_t(length) + 1, '\0');
     copy(text.data(), length + 1);
     return QString::fromLatin1(text.data(), length);
+}
+
+QList<qint64> FakeVendorLibrary::timesOf(const QString& what) const
+{
+    QList<qint64> times;
+    for (const TimedCall& c : timedLog())
+        if (c.call.contains(what))
+            times << c.ms;
+    return times;
 }
 
 NoVendorLibraries::NoVendorLibraries()

@@ -10,9 +10,12 @@
 //   QCOMPARE(fake.log(), QString("Startup;SetLED(1,255);..."));
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <memory>
+
+class VirtualClock;
 
 class FakeVendorLibrary
 {
@@ -41,6 +44,20 @@ public:
     void reset() const;
     // The calls received since the last reset, separated by ';'.
     QString log() const;
+
+    // Times the fake's calls, and what it does in time, by `clock` from now on, until the next
+    // reset or until this closes. One clock serves every fake at a time; it must outlive the
+    // calls it times.
+    void setClock(const VirtualClock& clock) const;
+    struct TimedCall
+    {
+        qint64 ms; // on the clock; 0 without one
+        QString call;
+    };
+    // The calls received since the last reset, with their times, in order.
+    QList<TimedCall> timedLog() const;
+    // The times of those calls whose text contains `what`.
+    QList<qint64> timesOf(const QString& what) const;
 
     // The folder of the fakes of `variant`.
     static QString directory(Variant variant);

@@ -1,7 +1,8 @@
 // A stand-in for "AS5216.DLL", the spectrometer library: one device whose identity, pixels,
-// wavelengths, configuration record and scan are scripted. Any call can be made to fail a number
-// of times. FAKE_INCOMPLETE leaves out AVS_ScanData. Control exports (fake_*) script it and read
-// back the calls it received.
+// wavelengths, configuration record and scan are scripted, and whose scans may take time on the
+// test's clock (fake_set_scan_time). Any call can be made to fail a number of times.
+// FAKE_INCOMPLETE leaves out AVS_ScanData. Control exports (fake_*) script it and read back the
+// calls it received.
 
 #include "fakecommon.h"
 
@@ -14,6 +15,8 @@ namespace {
 
 constexpr int kConfigSize = 63484;
 constexpr int kIdentitySize = 75;
+// What AVS_Measure answers while a scan is under way.
+constexpr int kErrorPending = -21;
 
 struct Failure
 {
@@ -37,6 +40,12 @@ struct State
     std::map<std::string, Failure> failures;
     std::vector<unsigned char> lastRecord;
     int polls = 0;
+    // Scans that take time on the clock (fake_set_scan_time).
+    bool timed = false;
+    int scanMs = 0;
+    bool scanning = false;   // a scan was started and neither read nor stopped
+    long long readyAt = 0;   // when it is ready
+    int scans = 0;           // scans started
 };
 
 State& state()
@@ -189,9 +198,21 @@ FAKE_EXPORT int AVS_Measure(int handle, void* window, int scans)
 {
     std::lock_guard<std::mutex> g(fake::lock());
     fake::record("Measure(" + h(handle) + "," + (window ? "window" : "0") + "," + std::to_string(scans) + ")");
-    state().polls = 0;
+    State& s = state();
+    s.polls = 0;
     int r;
-    return failing("Measure", &r) ? r : 0;
+    if (failing("Measure", &r))
+        return r;
+    if (s.timed) {
+        const long long now = fake::now();
+        // A device still scanning refuses another scan.
+        if (s.scanning && now < s.readyAt)
+            return kErrorPending;
+        ++s.scans;
+        s.scanning = true;
+        s.readyAt = now + s.scanMs;
+    }
+    return 0;
 }
 
 FAKE_EXPORT int AVS_PollScan(int handle)
@@ -201,6 +222,8 @@ FAKE_EXPORT int AVS_PollScan(int handle)
     // Only the first poll of a scan is logged: a waiting driver polls many times.
     if (s.polls++ == 0)
         fake::record("PollScan(" + h(handle) + ")");
+    if (s.timed)
+        return s.scanning && fake::now() >= s.readyAt ? 1 : 0;
     if (s.pollWaits < 0)
         return 0;
     return s.polls > s.pollWaits ? 1 : 0;
@@ -221,8 +244,11 @@ FAKE_EXPORT int AVS_ScanData(int handle, unsigned int* timeLabel, double* spectr
         first = s.lastRecord[0] | s.lastRecord[1] << 8;
         last = s.lastRecord[2] | s.lastRecord[3] << 8;
     }
+    // A timed scan n counts n times the scripted counts, so that its colour tells which it is.
+    const double scale = s.timed ? double(s.scans) : 1.0;
     for (int i = first; i <= last; ++i)
-        spectrum[i - first] = size_t(i) < s.scan.size() ? s.scan[size_t(i)] : 0.0;
+        spectrum[i - first] = size_t(i) < s.scan.size() ? scale * s.scan[size_t(i)] : 0.0;
+    s.scanning = false;
     *timeLabel = 1234;
     return 0;
 }
@@ -233,7 +259,11 @@ FAKE_EXPORT int AVS_StopMeasure(int handle)
     std::lock_guard<std::mutex> g(fake::lock());
     fake::record("StopMeasure(" + h(handle) + ")");
     int r;
-    return failing("StopMeasure", &r) ? r : 0;
+    if (failing("StopMeasure", &r))
+        return r;
+    // The scan under way ends without data.
+    state().scanning = false;
+    return 0;
 }
 
 // ---- control ----------------------------------------------------------------------------------
@@ -303,4 +333,14 @@ FAKE_EXPORT int fake_last_record(unsigned char* out)
     const std::vector<unsigned char>& r = state().lastRecord;
     std::memcpy(out, r.data(), r.size());
     return int(r.size());
+}
+
+// From now on each scan takes `ms` on the clock (fake_set_clock): AVS_PollScan reports it ready
+// only then, AVS_Measure refuses to start another before, AVS_StopMeasure ends it without data,
+// and scan n counts n times the scripted counts.
+FAKE_EXPORT void fake_set_scan_time(int ms)
+{
+    std::lock_guard<std::mutex> g(fake::lock());
+    state().timed = true;
+    state().scanMs = ms;
 }

@@ -1,11 +1,13 @@
 #pragma once
 // Shared by the fake vendor libraries: C exports, one lock over the fake's state, the call log
-// the tests compare (calls separated by ';') and the control exports every fake has (fake_reset,
-// fake_log). Each fake is one source file that includes this once and defines fake::resetState.
+// the tests compare (calls separated by ';'), the time of each call on the test's clock, and the
+// control exports every fake has (fake_reset, fake_log, fake_set_clock, fake_times). Each fake is
+// one source file that includes this once and defines fake::resetState.
 
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -23,12 +25,33 @@ static inline std::string& log()
     return text;
 }
 
-// Appends one call to the log (the caller holds the lock).
+// The test's clock (ms), or null: then every time is 0.
+using Clock = long long (*)();
+static inline Clock& clock()
+{
+    static Clock c = nullptr;
+    return c;
+}
+
+static inline long long now()
+{
+    return clock() ? clock()() : 0;
+}
+
+// The time of each call of the log, in order.
+static inline std::vector<long long>& times()
+{
+    static std::vector<long long> t;
+    return t;
+}
+
+// Appends one call to the log, with its time (the caller holds the lock).
 static inline void record(const std::string& call)
 {
     if (!log().empty())
         log() += ';';
     log() += call;
+    times().push_back(now());
 }
 
 // Copies the log into `out` (terminated, cut to `size`); returns the log's full length.
@@ -56,6 +79,26 @@ FAKE_EXPORT void fake_reset()
     std::lock_guard<std::mutex> g(fake::lock());
     fake::resetState();
     fake::log().clear();
+    fake::times().clear();
+    fake::clock() = nullptr;
+}
+
+// The clock that times the calls from now on (and drives what a fake does in time), until the
+// next reset; null for none.
+FAKE_EXPORT void fake_set_clock(long long (*now)())
+{
+    std::lock_guard<std::mutex> g(fake::lock());
+    fake::clock() = now;
+}
+
+// Copies the times of the logged calls into `out` (at most `size`); returns their number.
+FAKE_EXPORT int fake_times(long long* out, int size)
+{
+    std::lock_guard<std::mutex> g(fake::lock());
+    const std::vector<long long>& t = fake::times();
+    for (size_t i = 0; out && i < t.size() && i < size_t(size); ++i)
+        out[i] = t[i];
+    return int(t.size());
 }
 
 FAKE_EXPORT int fake_log(char* out, int size)

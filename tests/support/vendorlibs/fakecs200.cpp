@@ -1,6 +1,7 @@
 // A stand-in for "kmsecs200.dll", the CS-200's USB library: the replies to the commands are
-// scripted (a queue), or answered like a working meter in automatic mode. FAKE_INCOMPLETE leaves
-// out read64_usb. Control exports (fake_*) script it and read back the calls it received.
+// scripted (a queue), or answered like a working meter in automatic mode, or like a meter that
+// measures in time on the test's clock (fake_set_meter). FAKE_INCOMPLETE leaves out read64_usb.
+// Control exports (fake_*) script it and read back the calls it received.
 
 #include "fakecommon.h"
 
@@ -23,6 +24,13 @@ struct State
     bool automatic = false;
     std::string lastCommand;
     int readings = 0;
+    // The meter that measures in time: each measurement takes `measuringSeconds` on the clock.
+    bool timed = false;
+    int measuringSeconds = 0;
+    bool abortAccepted = true;
+    long long busyUntil = 0;  // end of the measurement under way
+    int measurements = 0;     // measurements started
+    int resultOf = 0;         // the measurement whose result MDR,3 gives; 0: none (aborted)
 };
 
 State& state()
@@ -48,6 +56,42 @@ State& state()
         return text;
     }
     return "OK00\r\n";
+}
+
+// What the meter that measures in time answers. It refuses to start while it measures, and gives
+// measurement n the colour with Y = 10 n, so that a result tells which measurement it is.
+[[maybe_unused]] std::string timedReply(const std::string& command)
+{
+    State& s = state();
+    const long long now = fake::now();
+    const bool busy = now < s.busyUntil;
+    if (command == "MES,1\r\n") {
+        if (busy)
+            return "ER10\r\n";
+        s.resultOf = ++s.measurements;
+        s.busyUntil = now + 1000LL * s.measuringSeconds;
+        return "OK00," + std::to_string(s.measuringSeconds) + "\r\n";
+    }
+    if (command == "MES,0\r\n") {
+        if (!s.abortAccepted)
+            return "ER10\r\n";
+        if (busy) {
+            s.busyUntil = now;
+            s.resultOf = 0;
+        }
+        return "OK00\r\n";
+    }
+    if (command == "MDR,3\r\n") {
+        if (busy)
+            return "ER02\r\n";
+        if (s.resultOf == 0)
+            return "ER01\r\n";
+        const double y = 10.0 * s.resultOf;
+        char text[128];
+        std::snprintf(text, sizeof text, "OK00,0,0,0,0,0,0,0,0,%.4f,%.4f,%.4f\r\n", 0.9505 * y, y, 1.089 * y);
+        return text;
+    }
+    return automaticReply(command);
 }
 
 std::string printable(const std::string& text)
@@ -98,6 +142,8 @@ FAKE_EXPORT void read64_usb(int device, char* buffer, int mode, int size)
     if (!s.replies.empty()) {
         reply = s.replies.front();
         s.replies.pop_front();
+    } else if (s.timed) {
+        reply = {timedReply(s.lastCommand), true};
     } else if (s.automatic) {
         reply = {automaticReply(s.lastCommand), true};
     }
@@ -137,4 +183,17 @@ FAKE_EXPORT void fake_set_automatic(int on)
 {
     std::lock_guard<std::mutex> g(fake::lock());
     state().automatic = on != 0;
+}
+
+// With nothing queued, answers like a meter whose measurements take `seconds` on the clock
+// (fake_set_clock): it refuses "MES,1" while it measures, answers "MDR,3" with "ER02" until the
+// measurement has ended, and takes "MES,0" (ending the measurement, which then has no result)
+// only when `abortAccepted`.
+FAKE_EXPORT void fake_set_meter(int seconds, int abortAccepted)
+{
+    std::lock_guard<std::mutex> g(fake::lock());
+    State& s = state();
+    s.timed = true;
+    s.measuringSeconds = seconds;
+    s.abortAccepted = abortAccepted != 0;
 }
