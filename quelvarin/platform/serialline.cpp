@@ -635,11 +635,13 @@ bool SerialLine::open()
                                    << s.errorString();
             s.clearError();
         }
-        // Whatever the device held from before (an instrument that talked to an earlier program)
-        // answers nothing of ours. What it still owes to a line that closed it is awaited before
-        // the first command, as if the port had stayed open.
-        s.clear(QSerialPort::Input);
+        // What the instrument still owes to a line that closed it is awaited before the first
+        // command, as if the port had stayed open; what the device holds then is most likely
+        // that, and is read off as such. Otherwise whatever it held from before (an instrument
+        // that talked to an earlier program) answers nothing of ours.
         p.unpark(path);
+        if (p.owed.isEmpty())
+            s.clear(QSerialPort::Input);
         return true;
     });
     if (ok)
@@ -758,8 +760,11 @@ qint64 SerialLine::sendCommand(const QByteArray& bytes)
         if (!p.usable())
             return -1;
         // Once the operator stopped, nothing goes out: its answer would only be owed in turn.
-        if (p.stopRequested() || !p.discardStale(name))
+        if (p.stopRequested() || !p.discardStale(name)) {
+            qCDebug(platformLog).noquote() << "serial port" << name << "sent no command: stopped, with"
+                                           << p.owed.size() << "answers still owed";
             return 0;
+        }
         ++p.commands;
         const qint64 written = p.writeAll(bytes);
         if (written < bytes.size()) {
@@ -870,9 +875,13 @@ QByteArray SerialLine::readAvailable(int max)
 
 void SerialLine::flush()
 {
-    runOnLine(boundAfter(kControlTimeoutMs), [](Port& p) {
+    runOnLine(boundAfter(kControlTimeoutMs + Port::kLateAnswerDrainMs), [name = portName()](Port& p) {
         if (!p.usable())
             return;
+        // Answers owed that have come are read off as such (without waiting for the others): the
+        // bytes go either way, but the answers no longer count as owed.
+        if (!p.owed.isEmpty())
+            p.discardStale(name, 0);
         p.serial->waitForReadyRead(0);
         p.serial->clear(QSerialPort::AllDirections);
         p.serial->readAll();

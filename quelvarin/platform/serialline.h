@@ -184,7 +184,8 @@ public:
     // What has arrived, without waiting (at most `max` bytes).
     QByteArray readAvailable(int max);
 
-    // Discards what arrived unread and what waits to be sent.
+    // Discards what arrived unread and what waits to be sent. Answers owed that have come by now
+    // are taken as come; those that have not stay owed.
     void flush();
 
     // Best effort: false when the device refuses (pseudo-terminals do).

@@ -244,11 +244,16 @@ void CalibrateDialog::doMeasure()
 
 void CalibrateDialog::setReadingUnderWay(bool underWay)
 {
+    // A disabled button gives its focus away; the operator's next Enter still means Measure.
+    const bool measureFocused = measureButton->hasFocus() || m_measureHadFocus;
     m_readingUnderWay = underWay;
     const bool usable = !underWay && !sensor.isNull();
     measureButton->setEnabled(usable);
     for (QRadioButton* b : {redButton, greenButton, blueButton, whiteButton})
         b->setEnabled(!underWay);
+    m_measureHadFocus = underWay && measureFocused;
+    if (!underWay && measureFocused && usable)
+        measureButton->setFocus();
 }
 
 int CalibrateDialog::checkedRow() const

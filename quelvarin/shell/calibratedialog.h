@@ -73,4 +73,5 @@ private:
     Matrix matrix;
     bool m_readingUnderWay = false;
     int m_readingRow = -1; // the row of the reading under way (-1: no colour was checked)
+    bool m_measureHadFocus = false; // Measure had the focus when its reading began
 };

@@ -108,6 +108,8 @@ private slots:
     void modemLinesAreBestEffort();
     void usableFromTwoThreads();
     void closedLineReadsAndWritesNothing();
+    void anAnswerThatCameWhileClosedIsTakenAsCome_data();
+    void anAnswerThatCameWhileClosedIsTakenAsCome();
 };
 
 void TestSerialLine::comNamesMapToDevices_data()
@@ -701,3 +703,44 @@ void TestSerialLine::closedLineReadsAndWritesNothing()
 
 QV_TEST_MAIN_CORE(TestSerialLine)
 #include "tst_serialline.moc"
+
+void TestSerialLine::anAnswerThatCameWhileClosedIsTakenAsCome_data()
+{
+    QTest::addColumn<bool>("flushFirst"); // the driver flushes the port after opening it
+    QTest::newRow("the first command reads it off") << false;
+    QTest::newRow("a flush after the open reads it off") << true;
+}
+
+// The instrument answers a failed exchange while its port is closed (a Stop, a Detach, then a
+// connect): the answer waits in the device, and the next connect takes it as the answer owed
+// rather than throwing it away and then waiting out the owed answer's deadline for nothing.
+void TestSerialLine::anAnswerThatCameWhileClosedIsTakenAsCome()
+{
+    QFETCH(bool, flushFirst);
+    SerialEmulator emu;
+    emu.bindTo(2);
+    emu.once("Q\r", SerialEmulator::Reply("LATE01").after(300));
+    emu.on("Q\r", SerialEmulator::Reply("GOOD02"));
+    constexpr int kOwedMs = 8000;
+    {
+        SerialLine line;
+        line.setPortName("COM2");
+        QVERIFY(line.open());
+        QCOMPARE(line.sendCommand("Q\r"), qint64(2));
+        QVERIFY(line.read(6, 50).isEmpty());
+        line.replyFailed(kOwedMs);
+        line.close();
+    }
+    QTest::qWait(600); // the answer comes meanwhile
+    SerialLine again;
+    again.setPortName("COM2");
+    QVERIFY(again.open());
+    QElapsedTimer clock;
+    clock.start();
+    if (flushFirst)
+        again.flush();
+    QCOMPARE(again.sendCommand("Q\r"), qint64(2));
+    const qint64 waited = clock.elapsed();
+    QCOMPARE(again.read(6, 2000), QByteArray("GOOD02"));
+    QVERIFY2(waited < kOwedMs / 4, qPrintable(QString::number(waited)));
+}
