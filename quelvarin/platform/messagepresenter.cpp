@@ -1,5 +1,6 @@
 #include "platform/messagepresenter.h"
 
+#include "platform/eventwait.h"
 #include "platform/guithread.h"
 #include "platform/logging.h"
 
@@ -30,6 +31,14 @@ int presentMessageBox(QMessageBox& box)
 {
     if (!isGuiThread()) {
         qCWarning(platformLog) << "message box" << box.windowTitle() << "presented outside the GUI thread";
+    }
+    if (isGuiThread() && operatorStopRequested()) {
+        // The operator stopped what the program was doing with an instrument (Esc, closing a
+        // window): what failed because of it needs no box, and a box would hold up the close.
+        qCWarning(platformLog).noquote() << "not shown, the operator stopped:" << box.windowTitle() << "-"
+                                         << box.text() << box.informativeText();
+        QAbstractButton* escape = box.escapeButton();
+        return escape ? int(box.standardButton(escape)) : int(QMessageBox::NoButton);
     }
     MessagePresenter presenter;
     {

@@ -16,7 +16,10 @@ namespace platform {
 // (callers of custom buttons ask the box for clickedButton()).
 using MessagePresenter = std::function<int(QMessageBox& box)>;
 
-// Runs `box` modally through the current presenter. GUI thread only (widgets live there).
+// Runs `box` modally through the current presenter. GUI thread only (widgets live there). A box
+// raised while the operator's stop of an operation on an instrument holds (eventwait.h) is not
+// shown, only logged: it reports what failed because the operator stopped it, and would hold up
+// the close the operator asked for. It then answers with its escape button, or NoButton.
 int presentMessageBox(QMessageBox& box);
 
 // Builds a box with `build` on the GUI thread and presents it; callable from any thread. A call

@@ -8,6 +8,8 @@
 #include "platform/serialline.h"
 #include "serialemulator.h"
 #include "eventloopwait.h"
+#include "messagerecorder.h"
+#include "platform/messagepresenter.h"
 #include "testenv.h"
 
 #include <QCloseEvent>
@@ -456,6 +458,39 @@ private slots:
             QVERIFY(testenv::waitUntil([&] { return !window.isVisible(); }, 2000));
         else
             QVERIFY(window.isVisible());
+    }
+
+    // What an operation reports after the operator stopped it (a connect that failed, a reading
+    // that did not come) raises no box: the operator knows, and a box would hold up a close. A
+    // box before the stop, and after the operation, is shown as ever.
+    void aBoxOfAStoppedOperationIsNotShown()
+    {
+        SerialEmulator emu; // answers nothing
+        emu.bindTo(4);
+        SerialLine line;
+        line.setPortName("COM4");
+        QVERIFY(line.open());
+        line.setStopCheck([] { return platform::operatorStopRequested(); });
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MessageRecorder boxes;
+        const auto report = [](const QString& text) {
+            QMessageBox box(QMessageBox::Warning, "Sensor Error!", text, QMessageBox::Ok);
+            return platform::presentMessageBox(box);
+        };
+        {
+            const platform::GuiThreadBusy operation;
+            report("before the stop");
+            QTimer::singleShot(200, &window, [&] { QTest::keyClick(&window, Qt::Key_Escape); });
+            QVERIFY(line.read(8, 4000).isEmpty());
+            QVERIFY(platform::operatorStopRequested());
+            QCOMPARE(report("after the stop"), int(QMessageBox::NoButton));
+        }
+        report("after the operation");
+        QCOMPARE(boxes.count(), 2);
+        QCOMPARE(boxes.messages().at(0).text, QString("before the stop"));
+        QCOMPARE(boxes.messages().at(1).text, QString("after the operation"));
     }
 
     // A driver's exchange is several line calls under its lock; a window the operator closed
