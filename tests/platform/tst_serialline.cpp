@@ -169,6 +169,7 @@ private slots:
     void modemLinesAreBestEffort();
     void usableFromTwoThreads();
     void closedLineReadsAndWritesNothing();
+    void aLineLeftStuckInTheDeviceIsDestroyedSafely();
 };
 
 void TestSerialLine::comNamesMapToDevices_data()
@@ -953,6 +954,41 @@ void TestSerialLine::closedLineReadsAndWritesNothing()
     line.flush();
     line.close();
     QVERIFY(!line.failed());
+}
+
+// A call the device holds beyond every bound (a close the kernel keeps to drain, say) is given up,
+// and so is the destructor's close behind it: the line's thread and port are left to the end of
+// the program rather than freed under the call. When the call at last returns, it must touch
+// nothing of the line it ran for, which is gone by then.
+void TestSerialLine::aLineLeftStuckInTheDeviceIsDestroyedSafely()
+{
+    SerialEmulator emu;
+    emu.bindTo(2);
+    // The stop check runs on the line's thread, inside the read: holding it there holds the line
+    // as the device would, longer than the call's bound and the destructor's two bounds together.
+    static constexpr int kHeldMs = 2 * (SerialLine::kControlTimeoutMs + SerialLine::kQueueMarginMs) + 1500;
+    enum { Free, Hold, Holding, Released };
+    auto held = std::make_shared<std::atomic<int>>(Free);
+    LogCapture log;
+    {
+        SerialLine line;
+        line.setPortName("COM2");
+        QVERIFY(line.open());
+        line.setStopCheck([held] {
+            int hold = Hold;
+            if (held->compare_exchange_strong(hold, Holding)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kHeldMs));
+                held->store(Released);
+            }
+            return false;
+        });
+        held->store(Hold);
+        QVERIFY(line.read(1, 100).isEmpty()); // given up at its bound
+    }
+    QVERIFY2(log.messages(QtWarningMsg).filter("left open").size() == 1, qPrintable(log.messages().join('\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(held->load() == Released, kHeldMs + 5000);
+    // The held call comes back through the line's thread, then ends.
+    QTest::qWait(500);
 }
 
 QV_TEST_MAIN_CORE(TestSerialLine)
