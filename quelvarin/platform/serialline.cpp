@@ -220,6 +220,10 @@ struct SerialLine::Port
     // thread for the bound of the next command.
     std::atomic<qint64> owedUntil{0};
     std::atomic<int> owedCount{0};
+    // Calls handed to the line's thread and not yet through there. Kept here, not in the line: a
+    // call the device holds past the destructor's bound still counts itself out when it returns,
+    // and the port is left to it then (see ~SerialLine), while the line is gone.
+    std::atomic<int> callsUnderway{0};
 
     QSerialPort& device()
     {
@@ -545,20 +549,19 @@ bool SerialLine::runOnLine(int boundMs, std::function<void(Port&)> fn, Wait wait
     auto job = std::make_shared<Job>();
     job->fn = std::move(fn);
     const bool handleEvents = wait == Wait::HandlingEvents && QCoreApplication::instance() && isGuiThread();
-    std::atomic<int>& underway = m_callsUnderway;
     QMetaObject::invokeMethod(
         &port.context,
-        [job, &port, &underway, handleEvents] {
+        [job, &port, handleEvents] {
             if (!job->givenUp.load())
                 job->fn(port);
-            underway.fetch_sub(1);
+            port.callsUnderway.fetch_sub(1);
             job->done.release();
             if (handleEvents)
                 wakeGuiWaits();
         },
         Qt::QueuedConnection);
     // Counted once queued: a caller that sees the count knows the call is ahead of its own.
-    m_callsUnderway.fetch_add(1);
+    port.callsUnderway.fetch_add(1);
     const bool finished = handleEvents ? waitRefusingInput([&job] { return job->done.tryAcquire(); }, boundMs)
                                        : job->done.tryAcquire(1, boundMs);
     if (!finished) {
@@ -567,6 +570,11 @@ bool SerialLine::runOnLine(int boundMs, std::function<void(Port&)> fn, Wait wait
                              << "ms; the call is given up";
     }
     return finished;
+}
+
+int SerialLine::callsUnderway() const
+{
+    return m_port->callsUnderway.load();
 }
 
 template <typename R>

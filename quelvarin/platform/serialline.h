@@ -201,7 +201,7 @@ public:
     QMutex& exchangeMutex() { return m_exchange; }
 
     // Calls handed to the line's thread by any caller and not yet through there (a snapshot).
-    int callsUnderway() const { return m_callsUnderway.load(); }
+    int callsUnderway() const;
 
     // Longest wait for written bytes to leave.
     static constexpr int kWriteTimeoutMs = 2000;
@@ -247,7 +247,6 @@ private:
     QString m_devicePath;
     SerialConfig m_config;
     QMutex m_exchange;
-    mutable std::atomic<int> m_callsUnderway{0};
 };
 
 // One exchange on a line, a command and its reply, made of several line calls: holds the

@@ -1,6 +1,6 @@
 // The serial line: the COMn mapping, opening by path with the configuration asked, total time-out
-// reads that join fragments, flushing, an unplugged device, and use from two threads. The
-// instrument side is a pseudo-terminal emulator.
+// reads that join fragments, flushing, the answers owed (across a close too) and the farewell, an
+// unplugged device, and use from two threads. The instrument side is a pseudo-terminal emulator.
 #include "platform/serialline.h"
 #include "logcapture.h"
 #include "serialemulator.h"
@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 Q_DECLARE_METATYPE(SerialEmulator::Reply)
@@ -73,7 +74,59 @@ private:
     std::thread m_thread;
 };
 
+// How a port closed with answers owed is opened again: by the line that closed it, by a new line
+// (a driver connected anew), or after the instrument was replaced by another under the same name
+// (a new pseudo-terminal, most often under the same path).
+enum class Reopen { SameLine, NewLine, NewDevice };
+
+// An instrument on COM2 that answers "Q\r" with "GOOD02", and a line to it (open) whose stop
+// check is `stop`; the instrument can be replaced and the line opened anew.
+struct ReopenBench
+{
+    ReopenBench()
+    {
+        plugIn();
+        line = newLine();
+    }
+
+    std::unique_ptr<SerialLine> newLine()
+    {
+        auto l = std::make_unique<SerialLine>();
+        l->setPortName("COM2");
+        l->setStopCheck([this] { return stop.load(); });
+        return l;
+    }
+
+    void plugIn()
+    {
+        emu.reset();
+        emu = std::make_unique<SerialEmulator>();
+        emu->bindTo(2);
+        emu->on("Q\r", SerialEmulator::Reply("GOOD02"));
+    }
+
+    bool reopen(Reopen how)
+    {
+        if (how == Reopen::NewLine)
+            line = newLine();
+        if (how == Reopen::NewDevice)
+            plugIn();
+        return line->open();
+    }
+
+    std::atomic<bool> stop{false};
+    std::unique_ptr<SerialEmulator> emu;
+    std::unique_ptr<SerialLine> line; // after `stop`, which its check reads for the line's life
+};
+
+// How a second answer comes to be owed beside the first: a command written at once (an abort),
+// or a report the instrument sends of its own.
+enum class Second { Written, Reported };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Reopen)
+Q_DECLARE_METATYPE(Second)
 
 class TestSerialLine : public QObject
 {
@@ -102,12 +155,21 @@ private slots:
     void theWaitForAnAnswerOwedEndsAtAStop();
     void aFarewellWaitsForAnAnswerOwedOnlyAsLongAsLimited();
     void aCommandWrittenShortOwesItsAnswer();
+    void everyAnswerOwedIsDiscardedBeforeTheNextCommand_data();
+    void everyAnswerOwedIsDiscardedBeforeTheNextCommand();
+    void answersOwedAtACloseAreAwaitedAfterTheNextOpen_data();
+    void answersOwedAtACloseAreAwaitedAfterTheNextOpen();
+    void aFarewellWaitsASecondAtMostAndItsAnswerStaysOwed_data();
+    void aFarewellWaitsASecondAtMostAndItsAnswerStaysOwed();
+    void aPausePromisedAtACloseComesBeforeTheNextCommand_data();
+    void aPausePromisedAtACloseComesBeforeTheNextCommand();
     void unpluggedDeviceIsReportedAtOnce();
     void closedPeerIsToldFromASilentOne_data();
     void closedPeerIsToldFromASilentOne();
     void modemLinesAreBestEffort();
     void usableFromTwoThreads();
     void closedLineReadsAndWritesNothing();
+    void aLineLeftStuckInTheDeviceIsDestroyedSafely();
     void anAnswerThatCameWhileClosedIsTakenAsCome_data();
     void anAnswerThatCameWhileClosedIsTakenAsCome();
 };
@@ -574,6 +636,201 @@ void TestSerialLine::aCommandWrittenShortOwesItsAnswer()
     QVERIFY(emu.received().size() <= written + 2);
 }
 
+void TestSerialLine::everyAnswerOwedIsDiscardedBeforeTheNextCommand_data()
+{
+    QTest::addColumn<Second>("second");
+    QTest::addColumn<int>("secondDueMs");         // how long the second may take; the first: long
+    QTest::addColumn<QList<QByteArray>>("answers"); // as they arrive
+    QTest::addColumn<int>("apartMs");               // between them
+
+    const QByteArray first = "FIRST1";
+    const QByteArray second = "SECND2";
+    const QByteArray report = "REPRT2";
+    // The second is due at once (an abort's acknowledgement), the first may still take long.
+    QTest::newRow("in order") << Second::Written << 0 << QList<QByteArray>{first, second} << 300;
+    QTest::newRow("in reverse order") << Second::Written << 0 << QList<QByteArray>{second, first} << 300;
+    QTest::newRow("apart: the second 1.5 s after the first")
+        << Second::Written << 0 << QList<QByteArray>{first, second} << 1500;
+    QTest::newRow("a report of the instrument's own after the answer")
+        << Second::Reported << 1000 << QList<QByteArray>{first, report} << 300;
+    QTest::newRow("a report of the instrument's own before the answer, apart")
+        << Second::Reported << 1000 << QList<QByteArray>{report, first} << 1500;
+}
+
+// Two answers are owed at once, each for its own time: the next command waits for both, however
+// they come, and gets its own answer.
+void TestSerialLine::everyAnswerOwedIsDiscardedBeforeTheNextCommand()
+{
+    QFETCH(Second, second);
+    QFETCH(int, secondDueMs);
+    QFETCH(QList<QByteArray>, answers);
+    QFETCH(int, apartMs);
+    SerialEmulator emu;
+    emu.bindTo(2);
+    emu.on("C\r", SerialEmulator::Reply("GOOD03"));
+    SerialLine line;
+    line.setPortName("COM2");
+    QVERIFY(line.open());
+
+    // The instrument does not answer the first command in time; its answer may still come.
+    QCOMPARE(line.sendCommand("A\r"), qint64(2));
+    QVERIFY(line.read(6, 100).isEmpty());
+    line.replyFailed(kDeadlineMs);
+    if (second == Second::Written) {
+        QCOMPARE(line.write("B\r"), qint64(2));
+        line.replyFailed(secondDueMs);
+    } else {
+        line.oweAnother(secondDueMs);
+    }
+    emu.send(answers.at(0), 200);
+    emu.send(answers.at(1), apartMs);
+
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(line.sendCommand("C\r"), qint64(2));
+    const qint64 took = clock.elapsed();
+    QVERIFY2(line.read(6, 2000) == "GOOD03", qPrintable(emu.logText()));
+    QVERIFY2(line.read(1, 200).isEmpty(), qPrintable(emu.logText()));
+    // Both answers came within two seconds: the first one's deadline (20 s) was not waited out.
+    QVERIFY2(took < kDeadlineMs / 2, qPrintable(QString::number(took)));
+}
+
+void TestSerialLine::answersOwedAtACloseAreAwaitedAfterTheNextOpen_data()
+{
+    QTest::addColumn<Reopen>("reopen");
+    QTest::addColumn<bool>("stopped"); // the operator stops while the next command waits
+    QTest::addColumn<bool>("owed");    // the answer is still owed after the open
+
+    QTest::newRow("by the same line") << Reopen::SameLine << false << true;
+    QTest::newRow("by a new line") << Reopen::NewLine << false << true;
+    QTest::newRow("by a new line, a stop ends the wait") << Reopen::NewLine << true << true;
+    QTest::newRow("another instrument under the same name owes nothing") << Reopen::NewDevice << false << false;
+}
+
+// The port closes while the instrument still owes an answer (a detach after a stopped reading);
+// it answers a moment after the port was opened again. The first command after the open must
+// not take that answer for its own.
+void TestSerialLine::answersOwedAtACloseAreAwaitedAfterTheNextOpen()
+{
+    QFETCH(Reopen, reopen);
+    QFETCH(bool, stopped);
+    QFETCH(bool, owed);
+    ReopenBench bench;
+    QVERIFY(bench.line->open());
+    bench.emu->once("Q\r", SerialEmulator::Reply::silence());
+    QCOMPARE(bench.line->sendCommand("Q\r"), qint64(2));
+    QVERIFY(bench.line->read(6, 100).isEmpty());
+    bench.line->replyFailed(kDeadlineMs);
+    bench.emu->send("LATE01", 3000);
+    bench.line->close();
+
+    QVERIFY(bench.reopen(reopen));
+    QCOMPARE(bench.line->owesAnswers(), owed);
+    QElapsedTimer clock;
+    clock.start();
+    if (stopped) {
+        StopLater stopper(bench.stop, 200);
+        QCOMPARE(bench.line->sendCommand("Q\r"), qint64(0));
+        stopper.join();
+        // The answer comes about three seconds after the close.
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(bench.emu->count("Q\r"), 1);
+        QVERIFY(bench.line->owesAnswers());
+        bench.stop.store(false);
+    }
+    QCOMPARE(bench.line->sendCommand("Q\r"), qint64(2));
+    const qint64 took = clock.elapsed();
+    QVERIFY2(bench.line->read(6, 2000) == "GOOD02", qPrintable(bench.emu->logText()));
+    if (owed) {
+        // Waited for the answer, which came about three seconds after the close; its deadline
+        // (20 s) was not waited out.
+        QVERIFY2(took < kDeadlineMs / 2, qPrintable(QString::number(took)));
+    } else {
+        // Nothing of the earlier instrument's is waited for: the command goes out at once, where
+        // waiting for the answer owed would take twenty seconds.
+        QVERIFY2(took < 2500, qPrintable(QString::number(took)));
+    }
+}
+
+void TestSerialLine::aFarewellWaitsASecondAtMostAndItsAnswerStaysOwed_data()
+{
+    QTest::addColumn<int>("owedMs");     // how long the answer that never comes is owed
+    QTest::addColumn<int>("replyAfterMs"); // when the farewell is answered; -1: never
+
+    QTest::newRow("an answer owed for long, the farewell unanswered") << kDeadlineMs << -1;
+    QTest::newRow("an answer owed two seconds, the farewell answered after them") << 2000 << 2500;
+}
+
+// The last command before a close (leaving remote mode) while an answer is owed that never comes:
+// it waits a second at most, goes out all the same, and its own late answer is owed after it, to
+// the line that opens the port next.
+void TestSerialLine::aFarewellWaitsASecondAtMostAndItsAnswerStaysOwed()
+{
+    QFETCH(int, owedMs);
+    QFETCH(int, replyAfterMs);
+    ReopenBench bench;
+    QVERIFY(bench.line->open());
+    bench.emu->once("Q\r", SerialEmulator::Reply::silence());
+    bench.emu->on("BYE\r", replyAfterMs < 0 ? SerialEmulator::Reply::silence()
+                                            : SerialEmulator::Reply("OK").after(replyAfterMs));
+    QCOMPARE(bench.line->sendCommand("Q\r"), qint64(2));
+    QVERIFY(bench.line->read(6, 100).isEmpty());
+    bench.line->replyFailed(owedMs);
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(bench.line->farewell("BYE\r", 2, SerialLine::kFarewellMs).isEmpty());
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+    QTRY_COMPARE_WITH_TIMEOUT(bench.emu->count("BYE\r"), 1, 2000);
+    bench.line->close();
+
+    QVERIFY(bench.reopen(Reopen::NewLine));
+    QVERIFY(bench.line->owesAnswers());
+    if (replyAfterMs < 0)
+        return; // the answer owed for long holds the next command until its deadline
+    // The answer that never comes is owed no longer when the farewell's arrives: that one is
+    // still owed, and the next command does not take it for its own.
+    QCOMPARE(bench.line->sendCommand("Q\r"), qint64(2));
+    QVERIFY2(bench.line->read(6, 2000) == "GOOD02", qPrintable(bench.emu->logText()));
+}
+
+void TestSerialLine::aPausePromisedAtACloseComesBeforeTheNextCommand_data()
+{
+    QTest::addColumn<Reopen>("reopen");
+    QTest::addColumn<bool>("paused");
+
+    QTest::newRow("by the same line") << Reopen::SameLine << true;
+    QTest::newRow("by a new line") << Reopen::NewLine << true;
+    QTest::newRow("another instrument under the same name") << Reopen::NewDevice << false;
+}
+
+// An instrument that settles after leaving remote mode: the close promises it a pause, which the
+// next command after the port is opened again waits out, not the close.
+void TestSerialLine::aPausePromisedAtACloseComesBeforeTheNextCommand()
+{
+    QFETCH(Reopen, reopen);
+    QFETCH(bool, paused);
+    constexpr int kPauseMs = 2000;
+    ReopenBench bench;
+    QVERIFY(bench.line->open());
+    QElapsedTimer clock;
+    clock.start();
+    bench.line->close(kPauseMs);
+    QVERIFY2(clock.elapsed() < kPauseMs, qPrintable(QString::number(clock.elapsed())));
+
+    QVERIFY(bench.reopen(reopen));
+    QCOMPARE(bench.line->sendCommand("Q\r"), qint64(2));
+    const qint64 sentAfter = clock.elapsed();
+    QVERIFY2(bench.line->read(6, 2000) == "GOOD02", qPrintable(bench.emu->logText()));
+    if (paused) {
+        QVERIFY2(sentAfter >= kPauseMs, qPrintable(QString::number(sentAfter)));
+        QVERIFY2(sentAfter < kPauseMs + 2500, qPrintable(QString::number(sentAfter)));
+    } else {
+        QVERIFY2(sentAfter < kPauseMs, qPrintable(QString::number(sentAfter)));
+    }
+}
+
 void TestSerialLine::unpluggedDeviceIsReportedAtOnce()
 {
     SerialEmulator emu;
@@ -699,6 +956,41 @@ void TestSerialLine::closedLineReadsAndWritesNothing()
     line.flush();
     line.close();
     QVERIFY(!line.failed());
+}
+
+// A call the device holds beyond every bound (a close the kernel keeps to drain, say) is given up,
+// and so is the destructor's close behind it: the line's thread and port are left to the end of
+// the program rather than freed under the call. When the call at last returns, it must touch
+// nothing of the line it ran for, which is gone by then.
+void TestSerialLine::aLineLeftStuckInTheDeviceIsDestroyedSafely()
+{
+    SerialEmulator emu;
+    emu.bindTo(2);
+    // The stop check runs on the line's thread, inside the read: holding it there holds the line
+    // as the device would, longer than the call's bound and the destructor's two bounds together.
+    static constexpr int kHeldMs = 2 * (SerialLine::kControlTimeoutMs + SerialLine::kQueueMarginMs) + 1500;
+    enum { Free, Hold, Holding, Released };
+    auto held = std::make_shared<std::atomic<int>>(Free);
+    LogCapture log;
+    {
+        SerialLine line;
+        line.setPortName("COM2");
+        QVERIFY(line.open());
+        line.setStopCheck([held] {
+            int hold = Hold;
+            if (held->compare_exchange_strong(hold, Holding)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kHeldMs));
+                held->store(Released);
+            }
+            return false;
+        });
+        held->store(Hold);
+        QVERIFY(line.read(1, 100).isEmpty()); // given up at its bound
+    }
+    QVERIFY2(log.messages(QtWarningMsg).filter("left open").size() == 1, qPrintable(log.messages().join('\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(held->load() == Released, kHeldMs + 5000);
+    // The held call comes back through the line's thread, then ends.
+    QTest::qWait(500);
 }
 
 QV_TEST_MAIN_CORE(TestSerialLine)

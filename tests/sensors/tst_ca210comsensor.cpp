@@ -73,9 +73,11 @@ private slots:
     void answersStayWithTheirCommand_data();
     void answersStayWithTheirCommand();
     void lateIdentificationIsNotTakenForAReading();
-    void stopEndsTheWaitForASlowInstrument_data();
-    void stopEndsTheWaitForASlowInstrument();
+    void stopEndsTheWaitForASlowOrSilentInstrument_data();
+    void stopEndsTheWaitForASlowOrSilentInstrument();
     void closeLeavesRemoteModeAndTheNextConnectSettles();
+    void closeWithASilentInstrumentTakesASecondAtMost_data();
+    void closeWithASilentInstrumentTakesASecondAtMost();
 
 private:
     std::unique_ptr<CA210SensorCOM> connectedSensor(SerialEmulator& emu, const QList<Xyz>& colours);
@@ -455,52 +457,83 @@ void TestCA210SensorCOM::lateIdentificationIsNotTakenForAReading()
     }
 }
 
-void TestCA210SensorCOM::stopEndsTheWaitForASlowInstrument_data()
+void TestCA210SensorCOM::stopEndsTheWaitForASlowOrSilentInstrument_data()
 {
     QTest::addColumn<bool>("inStartMeasure"); // startMeasure's reading, then GetColor; else GetColor
     QTest::addColumn<bool>("averaging");
-    QTest::addColumn<int>("silentReading");   // the "XYZ" (1, 2, ...) that gets no answer
+    QTest::addColumn<int>("stoppedReading");  // the "XYZ" (1, 2, ...) the stop cuts short
+    QTest::addColumn<int>("answerAfterMs");   // when the instrument answers it; -1: never
 
-    QTest::newRow("during the reading of startMeasure") << true << false << 1;
-    QTest::newRow("during the first of two readings") << false << true << 1;
-    QTest::newRow("during the second of two readings") << false << true << 2;
+    for (const int after : {2000, -1}) {
+        const char* answer = after < 0 ? "never answered" : "answered 2 s later";
+        QTest::addRow("%s: during the reading of startMeasure", answer) << true << false << 1 << after;
+        QTest::addRow("%s: during the first of two readings", answer) << false << true << 1 << after;
+        QTest::addRow("%s: during the second of two readings", answer) << false << true << 2 << after;
+    }
 }
 
-void TestCA210SensorCOM::stopEndsTheWaitForASlowInstrument()
+void TestCA210SensorCOM::stopEndsTheWaitForASlowOrSilentInstrument()
 {
     QFETCH(bool, inStartMeasure);
     QFETCH(bool, averaging);
-    QFETCH(int, silentReading);
+    QFETCH(int, stoppedReading);
+    QFETCH(int, answerAfterMs);
+    const bool silent = answerAfterMs < 0;
     SerialEmulator emu;
-    StopDuringWait stop(emu, "XYZ\r\n", silentReading);
+    StopDuringWait stop(emu, "XYZ\r\n", stoppedReading);
     MessageRecorder boxes;
     auto sensor = connectedSensor(emu, kScene);
     QVERIFY(sensor);
-    // A wait of minutes for the first byte, as the instrument's own.
-    sensor->timing.measureDeadlineMs = 60000;
+    // A wait of minutes for the first byte, as the instrument's own. The answer a stop cuts short
+    // is owed as long: for the silent instrument the wait is five seconds, far beyond the stop's
+    // bound, so that the row also sees the next reading once the answer is owed no longer.
+    sensor->timing.measureDeadlineMs = silent ? 5000 : 60000;
     sensor->setStopCheck(stop.check());
-    for (int i = 1; i < silentReading; ++i)
+    for (int i = 1; i < stoppedReading; ++i)
         emu.once("XYZ\r\n", Reply(ca210emulator::measurement(kColour)));
-    // The reading the stop cuts short is answered well within its minute, but seconds after the
-    // stop: long after the driver gave up.
-    emu.once("XYZ\r\n", Reply(ca210emulator::measurement(kStale)).after(2000));
+    // The reading the stop cuts short is answered well within its wait, but seconds after the
+    // stop, long after the driver gave up; or never (the instrument was switched off and on).
+    emu.once("XYZ\r\n", silent ? Reply::silence() : Reply(ca210emulator::measurement(kStale)).after(answerAfterMs));
     sensor->averageTwo = averaging;
 
     if (inStartMeasure)
         sensor->startMeasure();
     const CColor c = sensor->GetColor();
     QVERIFY(stop.stopped());
-    // Within about a second of the stop, where the instrument's wait would last a minute.
+    // Within about a second of the stop, where the instrument's wait would last far longer.
     QVERIFY2(stop.msSinceStop() < 2500, qPrintable(QString::number(stop.msSinceStop())));
     QVERIFY(c == nullColor);
+    stop.clear();
+    sensor->averageTwo = false;
+
+    if (silent) {
+        // The next run's reading first waits for the answer still owed, until the stopped
+        // reading's own deadline. The run's stop, a second into that wait, ends it: the reading
+        // fails as a silent instrument's does, having asked nothing, and the answer stays owed.
+        // (The watched command went out already: the stop comes a second from now.)
+        StopDuringWait nextRunStop(emu, "XYZ\r\n", stoppedReading, 1000);
+        sensor->setStopCheck(nextRunStop.check());
+        QVERIFY(sensor->GetColor() == nullColor);
+        QVERIFY(nextRunStop.stopped());
+        QVERIFY2(nextRunStop.msSinceStop() < 2500, qPrintable(QString::number(nextRunStop.msSinceStop())));
+        QVERIFY2(emu.count("XYZ\r\n") == stoppedReading, qPrintable(emu.logText()));
+        QVERIFY(sensor->port->owesAnswers());
+        sensor->setStopCheck(stop.check());
+    }
 
     // The next run's reading is its own, not the answer the stop cut short; before it, nothing
     // more was asked once stopped.
-    stop.clear();
-    sensor->averageTwo = false;
     const CColor next = sensor->GetColor();
     QVERIFY2(next != nullColor && near(next[1], kScene.first().y), qPrintable(emu.logText()));
-    QVERIFY2(emu.count("XYZ\r\n") == silentReading + 1, qPrintable(emu.logText()));
+    QVERIFY2(emu.count("XYZ\r\n") == stoppedReading + 1, qPrintable(emu.logText()));
+    if (silent) {
+        // The answer that never comes is waited for until the stopped reading's deadline and a
+        // second more, not longer.
+        const qint64 stoppedAt = emu.msWhenSent("XYZ\r\n", stoppedReading);
+        const qint64 nextAt = emu.msWhenSent("XYZ\r\n", stoppedReading + 1);
+        QVERIFY2(nextAt - stoppedAt < sensor->timing.measureDeadlineMs + platform::SerialLine::kLateAnswerMs + 2500,
+                 qPrintable(emu.logText()));
+    }
 }
 
 void TestCA210SensorCOM::closeLeavesRemoteModeAndTheNextConnectSettles()
@@ -531,6 +564,50 @@ void TestCA210SensorCOM::closeLeavesRemoteModeAndTheNextConnectSettles()
     }
     QVERIFY2(farewellAt >= 0 && greetingAt - farewellAt >= ca210com::kCloseSettleMs - 50, qPrintable(emu.logText()));
     again->close();
+}
+
+void TestCA210SensorCOM::closeWithASilentInstrumentTakesASecondAtMost_data()
+{
+    QTest::addColumn<bool>("stoppedReading"); // a reading was stopped before the close
+
+    QTest::newRow("silent to everything") << false;
+    QTest::newRow("silent, with a stopped reading's answer owed") << true;
+}
+
+// Closing the window or detaching waits for the instrument a second at most, even when it answers
+// nothing: the farewell goes out and the port closes, and the instrument's settle time after
+// leaving remote mode is left to the next connect.
+void TestCA210SensorCOM::closeWithASilentInstrumentTakesASecondAtMost()
+{
+    QFETCH(bool, stoppedReading);
+    SerialEmulator emu;
+    StopDuringWait stop(emu, "XYZ\r\n", 1);
+    MessageRecorder boxes;
+    auto sensor = connectedSensor(emu, {kColour});
+    QVERIFY(sensor);
+    // The instrument's own waits: five seconds for a set-up answer, minutes for a reading.
+    sensor->timing.setupDeadlineMs = 5000;
+    sensor->timing.measureDeadlineMs = 60000;
+    sensor->setStopCheck(stop.check());
+    emu.on("XYZ\r\n", Reply::silence());
+    emu.on("COM,0\r\n", Reply::silence());
+    if (stoppedReading) {
+        sensor->averageTwo = false;
+        QVERIFY(sensor->GetColor() == nullColor);
+        QVERIFY(stop.stopped());
+        QVERIFY(sensor->port->owesAnswers());
+        stop.clear();
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    sensor->close();
+    const qint64 took = clock.elapsed();
+    // About a second; an exchange with the instrument's own wait, and its settle time, take six.
+    QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+    QVERIFY(!sensor->connected);
+    QVERIFY(!sensor->port->isOpen());
+    QTRY_VERIFY2_WITH_TIMEOUT(emu.count("COM,0\r\n") == 1, qPrintable(emu.logText()), 2000);
 }
 
 QV_TEST_MAIN_WIDGETS(TestCA210SensorCOM)

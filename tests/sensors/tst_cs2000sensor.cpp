@@ -79,6 +79,17 @@ QString differenceFromReading(const CColor& c, const SpectrumData& spectrum, con
     return QString();
 }
 
+// The instrument's own waits: 5 s for an answer, 30 s beyond the announced time for the end, a
+// minute for an end without an announcement.
+CS2000Sensor::Timing instrumentTiming()
+{
+    CS2000Sensor::Timing t = quickTiming();
+    t.shortDeadlineMs = 5000;
+    t.measureMarginMs = 30000;
+    t.measureDeadlineMs = 60000;
+    return t;
+}
+
 } // namespace
 
 class TestCS2000Sensor : public QObject
@@ -120,6 +131,10 @@ private slots:
     void stopEndsTheWaitForASlowInstrument_data();
     void stopEndsTheWaitForASlowInstrument();
     void stopAndCloseSendTheirCommands();
+    void theEndStatusAnAbortBringsIsNotTheNextStartsReply_data();
+    void theEndStatusAnAbortBringsIsNotTheNextStartsReply();
+    void closeWithASilentInstrumentTakesASecondAtMost_data();
+    void closeWithASilentInstrumentTakesASecondAtMost();
 
 private:
     std::unique_ptr<CS2000Sensor> connectedSensor(SerialEmulator& emu, int seconds = 1);
@@ -799,6 +814,105 @@ void TestCS2000Sensor::stopAndCloseSendTheirCommands()
     QVERIFY(!sensor->connected);
     QVERIFY(!sensor->port->isOpen());
     QCOMPARE(emu.commands(), (QList<QByteArray>{"MEAS,0\r\n", "RMTS,0\r\n"}));
+}
+
+void TestCS2000Sensor::theEndStatusAnAbortBringsIsNotTheNextStartsReply_data()
+{
+    QTest::addColumn<QList<Reply>>("abortAnswer"); // to "MEAS,0": its acknowledgement, then the end status
+    QTest::addColumn<int>("nextRunAfterMs");       // after the stop
+
+    const Reply ok = cs2000emulator::status();
+    // At once: as soon as the abort and its acknowledgement have crossed the line at 9600 baud.
+    const Reply ack = Reply(ok).after(20);
+    QTest::newRow("acknowledged at once, end status 300 ms later, next start within that time")
+        << QList<Reply>{ack, Reply(ok).after(300)} << 0;
+    QTest::newRow("end status 1.5 s after the acknowledgement, next start 1 s after the stop")
+        << QList<Reply>{ack, Reply(ok).after(1500)} << 1000;
+    QTest::newRow("no end status after the abort") << QList<Reply>{ack} << 0;
+}
+
+// A stop in the wait for the end of a measurement aborts it. The instrument acknowledges the
+// abort and reports the end of the measurement it stopped, in its own time or not at all; neither
+// may answer the next run's start, which must not wait long for an end status that never comes.
+void TestCS2000Sensor::theEndStatusAnAbortBringsIsNotTheNextStartsReply()
+{
+    QFETCH(QList<Reply>, abortAnswer);
+    QFETCH(int, nextRunAfterMs);
+    SerialEmulator emu;
+    StopDuringWait stop(emu, "MEAS,1\r\n", 1);
+    emu.bindTo(1);
+    // The first measurement is long: it reports no end before the abort. Every later one ends at
+    // once.
+    cs2000emulator::installScene(emu, kSerialItem, 1, [](int n, const QList<Reply>& good) {
+        return n == 1 ? good.mid(0, 1) : good;
+    });
+    emu.on("MEAS,0\r\n", abortAnswer);
+    auto sensor = std::make_unique<CS2000Sensor>();
+    sensor->timing = instrumentTiming();
+    QVERIFY(sensor->init());
+    sensor->setStopCheck(stop.check());
+
+    QCOMPARE(sensor->startMeasure(), 1000);
+    QVERIFY2(sensor->GetColor() == nullColor, qPrintable(emu.logText()));
+    QVERIFY(stop.stopped());
+
+    while (stop.msSinceStop() < nextRunAfterMs)
+        QTest::qWait(10);
+    stop.clear();
+    QCOMPARE(sensor->startMeasure(), 1000);
+    const CColor c = sensor->GetColor();
+    const QString wrong = differenceFromReading(c, sensor->spectrum, cs2000emulator::sceneAt(2), false);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong + "\n" + emu.logText()));
+    // An end status that does not come is waited for a second beyond the second the abort takes:
+    // the start goes out about two seconds after the abort at the latest, where the wait of an
+    // answer (5 s) or of the measurement (30 s and more) would hold it far longer.
+    const qint64 abortedAt = emu.msWhenSent("MEAS,0\r\n");
+    const qint64 startedAt = emu.msWhenSent("MEAS,1\r\n", 2);
+    QVERIFY2(abortedAt >= 0 && startedAt - abortedAt < 2500, qPrintable(emu.logText()));
+    QCOMPARE(emu.count("MEAS,0\r\n"), 1);
+}
+
+void TestCS2000Sensor::closeWithASilentInstrumentTakesASecondAtMost_data()
+{
+    QTest::addColumn<bool>("stoppedMeasurement"); // a measurement was stopped before the close
+
+    QTest::newRow("silent to everything") << false;
+    QTest::newRow("silent, with a stopped measurement's answers owed") << true;
+}
+
+// Closing the window or detaching waits for the instrument a second at most, even when it answers
+// nothing: the farewell goes out and the port closes.
+void TestCS2000Sensor::closeWithASilentInstrumentTakesASecondAtMost()
+{
+    QFETCH(bool, stoppedMeasurement);
+    SerialEmulator emu;
+    StopDuringWait stop(emu, "MEAS,1\r\n", 1);
+    auto sensor = connectedSensor(emu);
+    QVERIFY(sensor);
+    sensor->timing = instrumentTiming();
+    sensor->setStopCheck(stop.check());
+    if (stoppedMeasurement) {
+        // Measuring, and from then on silent: neither the end status nor the abort's
+        // acknowledgement comes.
+        emu.on("MEAS,1\r\n", Reply(cs2000emulator::measureReply(1)));
+        emu.on("MEAS,0\r\n", Reply::silence());
+        QCOMPARE(sensor->startMeasure(), 1000);
+        QVERIFY(sensor->GetColor() == nullColor);
+        QVERIFY(stop.stopped());
+        QVERIFY(sensor->port->owesAnswers());
+        stop.clear();
+    }
+    emu.on("RMTS,0\r\n", Reply::silence());
+
+    QElapsedTimer clock;
+    clock.start();
+    sensor->close();
+    const qint64 took = clock.elapsed();
+    // About a second; an exchange with the instrument's own wait takes five.
+    QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+    QVERIFY(!sensor->connected);
+    QVERIFY(!sensor->port->isOpen());
+    QTRY_VERIFY2_WITH_TIMEOUT(emu.count("RMTS,0\r\n") == 1, qPrintable(emu.logText()), 2000);
 }
 
 QV_TEST_MAIN_WIDGETS(TestCS2000Sensor)

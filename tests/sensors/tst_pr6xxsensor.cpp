@@ -118,8 +118,8 @@ private slots:
     void answersStayWithTheirCommand_data();
     void answersStayWithTheirCommand();
     void lateRemoteModeReplyIsNotTakenForTheSerialNumber();
-    void stopEndsTheWaitForASlowInstrument_data();
-    void stopEndsTheWaitForASlowInstrument();
+    void stopEndsTheWaitForASlowOrSilentInstrument_data();
+    void stopEndsTheWaitForASlowOrSilentInstrument();
     void closeSendsQuitWithoutReading();
 
 private:
@@ -650,20 +650,26 @@ void TestPR6xxSensor::lateRemoteModeReplyIsNotTakenForTheSerialNumber()
     QCOMPARE(boxes.count(), 0);
 }
 
-void TestPR6xxSensor::stopEndsTheWaitForASlowInstrument_data()
+void TestPR6xxSensor::stopEndsTheWaitForASlowOrSilentInstrument_data()
 {
-    QTest::addColumn<QByteArray>("stalled"); // the command whose answer never comes
+    QTest::addColumn<QByteArray>("stalled"); // the command whose answer the stop cuts short
+    QTest::addColumn<int>("answerAfterMs");  // when the instrument answers it; -1: never
     QTest::addColumn<int>("next");           // the scene's reading the next run gets
 
-    QTest::newRow("measurement") << QByteArray("M2\r") << 1;
-    QTest::newRow("dark list") << QByteArray("D9\r") << 2;
-    QTest::newRow("light list") << QByteArray("D8\r") << 2;
+    for (const int after : {2000, -1}) {
+        const char* answer = after < 0 ? "never answered" : "answered 2 s later";
+        QTest::addRow("%s: measurement", answer) << QByteArray("M2\r") << after << 1;
+        QTest::addRow("%s: dark list", answer) << QByteArray("D9\r") << after << 2;
+        QTest::addRow("%s: light list", answer) << QByteArray("D8\r") << after << 2;
+    }
 }
 
-void TestPR6xxSensor::stopEndsTheWaitForASlowInstrument()
+void TestPR6xxSensor::stopEndsTheWaitForASlowOrSilentInstrument()
 {
     QFETCH(QByteArray, stalled);
+    QFETCH(int, answerAfterMs);
     QFETCH(int, next);
+    const bool silent = answerAfterMs < 0;
     SerialEmulator emu;
     // The connect's own measurement asks each command once already.
     StopDuringWait stop(emu, stalled, 2);
@@ -673,30 +679,58 @@ void TestPR6xxSensor::stopEndsTheWaitForASlowInstrument()
     auto sensor = std::make_unique<PR6xxSensor>();
     sensor->timing = quickTiming();
     QVERIFY(sensor->init());
-    // Waits of the instrument's order: tens of seconds for a measurement and for a list.
-    sensor->timing.measureDeadlineMs = 30000;
-    sensor->timing.listDeadlineMs = 30000;
+    // Waits of the instrument's order: tens of seconds for a measurement and for a list. The
+    // answer a stop cuts short is owed as long: for the silent instrument the waits are five
+    // seconds, far beyond the stop's bound, so that the row also sees the next reading once the
+    // answer is owed no longer.
+    sensor->timing.measureDeadlineMs = silent ? 5000 : 30000;
+    sensor->timing.listDeadlineMs = silent ? 5000 : 30000;
     sensor->setStopCheck(stop.check());
-    // The answer the stop cuts short comes well within its wait, but seconds after the stop: long
-    // after the driver gave up.
+    // The answer the stop cuts short comes well within its wait, but seconds after the stop, long
+    // after the driver gave up; or never (the instrument was switched off and on).
     const QByteArray stale = stalled == "M2\r" ? pr6xxemulator::measurement(kStale)
                                                : pr6xxemulator::list(pr6xxemulator::lightList(kStale, 256));
-    emu.once(stalled, Reply(stale).after(2000));
+    emu.once(stalled, silent ? Reply::silence() : Reply(stale).after(answerAfterMs));
 
     const CColor c = sensor->GetColor();
     QVERIFY(stop.stopped());
     QVERIFY2(stop.msSinceStop() < 2500, qPrintable(QString::number(stop.msSinceStop())));
     QVERIFY2(c == nullColor, qPrintable(emu.logText()));
+    stop.clear();
+
+    if (silent) {
+        // The next run's reading first waits for the answer still owed, until the stopped
+        // command's own deadline. The run's stop, a second into that wait, ends it: the reading
+        // fails as a silent instrument's does, having asked nothing, and the answer stays owed.
+        // (The watched command went out already: the stop comes a second from now.)
+        const int sent = emu.commands().size();
+        StopDuringWait nextRunStop(emu, stalled, 2, 1000);
+        sensor->setStopCheck(nextRunStop.check());
+        const CColor stopped = sensor->GetColor();
+        QVERIFY2(stopped == nullColor, qPrintable(emu.logText()));
+        QVERIFY(nextRunStop.stopped());
+        QVERIFY2(nextRunStop.msSinceStop() < 2500, qPrintable(QString::number(nextRunStop.msSinceStop())));
+        QVERIFY2(emu.commands().size() == sent, qPrintable(emu.logText()));
+        QVERIFY(sensor->port->owesAnswers());
+        sensor->setStopCheck(stop.check());
+    }
 
     // The next run's reading is its own, not the answer the stop cut short; before it, nothing
     // more was asked once stopped.
-    stop.clear();
     const CColor again = sensor->GetColor();
     const QString wrong = differenceFromReading(again, sensor->spectrum, kScene.at(next));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong + "\n" + emu.logText()));
     const QList<QByteArray> sent = emu.commands();
     QVERIFY2(sent.mid(sent.size() - 4) == (QList<QByteArray>{stalled, "M2\r", "D9\r", "D8\r"}),
              qPrintable(emu.logText()));
+    if (silent) {
+        // The answer that never comes is waited for until the stopped command's deadline and a
+        // second more, not longer. The connect measured once, the stopped run perhaps too.
+        const qint64 stalledAt = emu.msWhenSent(stalled, 2);
+        const qint64 nextAt = emu.msWhenSent("M2\r", 3);
+        const int deadlineMs = qMax(sensor->timing.measureDeadlineMs, sensor->timing.listDeadlineMs);
+        QVERIFY2(nextAt - stalledAt < deadlineMs + platform::SerialLine::kLateAnswerMs + 2500, qPrintable(emu.logText()));
+    }
 }
 
 void TestPR6xxSensor::closeSendsQuitWithoutReading()

@@ -198,6 +198,16 @@ QList<SerialEmulator::LogEntry> SerialEmulator::log() const
     return m_log;
 }
 
+qint64 SerialEmulator::msWhenSent(const QByteArray& command, int occurrence) const
+{
+    int seen = 0;
+    for (const LogEntry& e : log()) {
+        if (e.fromHost && e.bytes.contains(command) && ++seen == occurrence)
+            return e.ms;
+    }
+    return -1;
+}
+
 QString SerialEmulator::logText() const
 {
     QStringList lines;

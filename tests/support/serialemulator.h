@@ -126,6 +126,9 @@ public:
     int count(const QByteArray& command) const;
     QList<QByteArray> commands() const; // recognised commands in order
     QList<LogEntry> log() const;
+    // When the `occurrence`-th (from 1) `command` came from the driver, in the log's milliseconds;
+    // -1 when it has not come.
+    qint64 msWhenSent(const QByteArray& command, int occurrence = 1) const;
     QString logText() const; // the log, one line per entry, for failure messages
     void clearLog();
 
