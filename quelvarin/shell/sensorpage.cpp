@@ -1,5 +1,6 @@
 #include "shell/sensorpage.h"
 
+#include "platform/eventwait.h"
 #include "platform/settings.h"
 #include "sensors/crsensor.h"
 #include "sensors/sensor.h"
@@ -225,6 +226,9 @@ void SensorPage::doChgCalibMode(int i)
 {
     if (!m_cr || !calibValueCombo || i < 0)
         return;
+    // The mode and the value that goes with it are one setting: the operator's stop of the first
+    // stops the second too, rather than leaving it to wait for the instrument as long again.
+    const platform::GuiThreadBusy operation;
     m_cr->setUserCalibMode(i);
     switch (i) {
     case 0:
@@ -258,6 +262,8 @@ void SensorPage::doChgSyncMode(int index)
 {
     if (!m_cr || index < 0)
         return;
+    // The manual mode and its frequency are one setting, stopped as one (see doChgCalibMode).
+    const platform::GuiThreadBusy operation;
     m_cr->setSyncMode(index);
     if (index == kManualSyncMode) {
         freqEdit->setReadOnly(false);
