@@ -103,7 +103,6 @@ constexpr int kMeasuringMs = 300;
 // unplugged, which ends any wait, so that the row fails instead of waiting for minutes.
 constexpr int kGiveUpMs = 6000;
 
-const QString kReadingFailed = QStringLiteral("Sensor reading failed!");
 
 // A close as the window system delivers it when the operator closes a window: to its window,
 // which hands it on to the widget as the operator's own (sendEvent would make it the program's).
@@ -460,7 +459,8 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
     // out once stopped.
     if (command == Command::Calibration) {
         QCOMPARE(outcome.row, (QStringList{QString(), QString(), QString()}));
-        QCOMPARE(texts(boxes), QStringList{kReadingFailed});
+        // The operator stopped it: no "Sensor reading failed!" box, which would hold up a close.
+        QCOMPARE(texts(boxes), QStringList());
         if (stop == Stop::DialogClose)
             QVERIFY(outcome.dialogClosedItself);
     } else if (command != Command::WindowClose) {
