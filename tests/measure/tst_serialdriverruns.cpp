@@ -22,6 +22,7 @@
 #include "serialemulator.h"
 #include "stopduringwait.h"
 
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -173,6 +174,8 @@ private slots:
     void aReadingAStopCutShortIsNotTakenByTheNextRun();
     void aConnectAfterAStoppedReadingIsTheInstruments_data();
     void aConnectAfterAStoppedReadingIsTheInstruments();
+    void aLateInstrumentsAnswerLandsInNoOtherRow_data();
+    void aLateInstrumentsAnswerLandsInNoOtherRow();
 
 private:
     std::unique_ptr<MeasureThread> m_thread;
@@ -724,6 +727,72 @@ void TestSerialDriverRuns::aConnectAfterAStoppedReadingIsTheInstruments()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(boxes.count(), 0);
+    m->detachSensor();
+}
+
+void TestSerialDriverRuns::aLateInstrumentsAnswerLandsInNoOtherRow_data()
+{
+    QTest::addColumn<int>("lateMs"); // how long the instrument takes to answer every measurement
+    QTest::newRow("every answer 1.5 s late") << 1500;
+    QTest::newRow("every answer 3 s late") << 3000;
+}
+
+void TestSerialDriverRuns::aLateInstrumentsAnswerLandsInNoOtherRow()
+{
+    // The K-10 driver, with its own timing, gives a measurement command half a second and then
+    // sends another, a few times. An instrument slower than that answers every one of them, in
+    // turn, seconds later, with no Stop anywhere. Each answer is the reading of the patch shown
+    // when its command went out: a row holds one of its own patch's answers, or fails, and never
+    // holds another patch's.
+    QFETCH(int, lateMs);
+    platform::writeSetting("measure", "steps", 1);
+    SerialEmulator emu;
+    emu.bindTo(3);
+    k10emulator::installScene(emu, "K10A123", [lateMs](int, const QByteArray& good) {
+        return QList<SerialEmulator::Reply>{SerialEmulator::Reply(good).after(lateMs)};
+    });
+    MessageRecorder boxes;
+    Measure* m = m_thread->measure();
+    QVERIFY(m->openSensor(SensorModel::K10));
+
+    // How many measurement commands had gone out when each patch was shown: counted on the
+    // worker as it shows the patch, before it measures.
+    QMutex mutex;
+    QList<int> sentBefore;
+    QObject context;
+    connect(
+        m, &Measure::pattenColorChged, &context,
+        [&](double, double, double, int, int) {
+            QMutexLocker lock(&mutex);
+            sentBefore << emu.count("\rN5\r");
+        },
+        Qt::DirectConnection);
+
+    QVERIFY2(m_rec->runAndWait(MeasureGray, 120000), qPrintable(emu.logText()));
+    QCOMPARE(m_rec->events, (QStringList{"started", "finished"}));
+    QMutexLocker lock(&mutex);
+    sentBefore << emu.count("\rN5\r");
+    const QList<CColor> gray = m->grayList();
+    QCOMPARE(gray.size(), sentBefore.size() - 1);
+    for (int i = 0; i < gray.size(); ++i) {
+        // Patch i sent the commands numbered first..last (from 1).
+        const int first = sentBefore[i] + 1;
+        const int last = sentBefore[i + 1];
+        QVERIFY2(first <= last, qPrintable(emu.logText()));
+        if (gray[i] == nullColor)
+            continue;
+        const int answered = int(std::lround((gray[i][1] - sceneY(0)) / (sceneY(1) - sceneY(0))));
+        const bool own = answered >= first && answered <= last && near(gray[i][1], sceneY(answered));
+        QVERIFY2(own, qPrintable(QStringLiteral("row %1 holds the answer to command %2 (Y %3); its patch sent %4..%5\n")
+                                     .arg(i + 1)
+                                     .arg(answered)
+                                     .arg(gray[i][1])
+                                     .arg(first)
+                                     .arg(last)
+                                 + emu.logText()));
+    }
+    QCOMPARE(boxes.count(), 0);
+    lock.unlock();
     m->detachSensor();
 }
 
