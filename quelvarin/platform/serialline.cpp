@@ -120,9 +120,12 @@ QString serialDevicePath(const QString& portName, const std::function<QByteArray
 namespace {
 
 // An answer owed on a line, or a pause the instrument was promised before it is talked to again.
+// An answer that Follows is the reply to a command written while others were still owed (a
+// farewell): the instrument gives it right after those, often in the same burst, so it is
+// awaited only once they have come or their time is over, and then briefly.
 struct OwedAnswer
 {
-    enum Kind { Answer, Quiet };
+    enum Kind { Answer, Quiet, Follows };
     quint64 command; // the command it answers (0: none of this line's)
     qint64 until;    // deadline of the monotonic clock (QDeadlineTimer::deadline())
     Kind kind;
@@ -307,6 +310,18 @@ struct SerialLine::Port
         publishOwed();
     }
 
+    // The entry discardStale() waits for next: the one due soonest, an answer that follows others
+    // only once nothing else is owed.
+    int nextAwaited() const
+    {
+        int first = -1;
+        for (int i = 0; i < owed.size(); ++i) {
+            if (owed.at(i).kind != OwedAnswer::Follows && (first < 0 || owed.at(i).until < owed.at(first).until))
+                first = i;
+        }
+        return first >= 0 ? first : soonestDue();
+    }
+
     int soonestDue() const
     {
         int first = 0;
@@ -410,20 +425,26 @@ struct SerialLine::Port
     }
 
     // What arrived unread goes, and so does every answer still owed: each is waited for until its
-    // deadline, the one due soonest first, and an answer that begins is read to its end (a pause
-    // of kLateAnswerGapMs) and takes the place of the one due soonest (answers may come in
-    // another order than their commands: an abort's acknowledgement before the end of what it
-    // aborted). Waiting stops at `capMs` from now when it is given (>= 0), leaving what has not
-    // come owed. False when the stop check ended the wait, or answers are still owed at the cap:
-    // those stay owed until their deadlines, and nothing else was discarded.
+    // deadline, the one due soonest first (one that follows others last, a second at most), and
+    // an answer that begins is read to its end (a pause of kLateAnswerGapMs) and takes the place
+    // of the one awaited (answers may come in another order than their commands: an abort's
+    // acknowledgement before the end of what it aborted). Waiting stops at `capMs` from now when
+    // it is given (>= 0), leaving what has not come owed. False when the stop check ended the
+    // wait, or answers are still owed at the cap: those stay owed until their deadlines, and
+    // nothing else was discarded.
     bool discardStale(const QString& portName, int capMs = -1)
     {
         const QDeadlineTimer cap = capMs >= 0 ? QDeadlineTimer(capMs, Qt::PreciseTimer)
                                               : QDeadlineTimer(QDeadlineTimer::Forever);
         int discarded = 0;
         while (!owed.isEmpty()) {
-            const int next = soonestDue();
-            const OwedAnswer entry = owed.at(next);
+            const int next = nextAwaited();
+            OwedAnswer entry = owed.at(next);
+            // What it follows has come or will not: it comes right after, or not at all. Waiting
+            // for it to its own deadline (that of an answer it followed, minutes for a reading)
+            // would hold the command when it came in their burst.
+            if (entry.kind == OwedAnswer::Follows)
+                entry.until = qMin(entry.until, now() + kLateAnswerMs);
             // Waited for no further than the cap: what has not come by then stays owed.
             const bool capped = cap.deadline() < entry.until;
             const QDeadlineTimer until = capped ? cap : deadlineAt(entry.until);
@@ -808,7 +829,7 @@ QByteArray SerialLine::farewell(const QByteArray& bytes, int replyLength, int wa
         if (!allCame) {
             // The instrument answers what it still owes first: this reply comes after those, and
             // nothing waits for it here.
-            p.owe(deadlineAt(p.owedUntil.load()));
+            p.add({p.commands, qMax(p.owedUntil.load(), Port::now() + kLateAnswerMs), OwedAnswer::Follows});
             return QByteArray();
         }
         QByteArray reply = p.readUntil(replyLength, total, -1, Port::OnStop::OweNothing);

@@ -150,7 +150,8 @@ public:
     // The last command before closing (leaving remote mode), whose reply nobody acts on: answers
     // still owed are waited for only within `waitMs` from now, and so is the reply of
     // `replyLength` bytes. When answers are still owed at the end of that time the command goes
-    // out all the same, and its reply, which the instrument gives after them, is owed as well.
+    // out all the same, and its reply, which the instrument gives after them, is owed as well:
+    // the next command awaits it once they have come (or their time is over), a second at most.
     // The reply as far as it came; empty once the stop check answers true (nothing goes out).
     QByteArray farewell(const QByteArray& bytes, int replyLength, int waitMs);
     // The reply of the exchange under way (the latest command) did not come whole (it did not

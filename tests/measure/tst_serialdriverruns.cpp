@@ -22,6 +22,8 @@
 #include "serialemulator.h"
 #include "stopduringwait.h"
 
+#include <QMutex>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
@@ -42,6 +44,8 @@ enum class Then { PulledOut, FallsSilent };
 // a late answer and the next command's own arrive apart.
 constexpr int kStoppedMeasurementMs = 3000;
 constexpr int kMeasurementMs = 1000;
+// A stopped measurement that ends beyond the deadline of an instrument's set-up exchanges (5 s).
+constexpr int kAnswerAfterTheFirstExchangeMs = 8000;
 
 // Stops the run under way once the engine's instrument has given its `last`-th reading from now.
 void stopAtReading(Measure* m, std::atomic<int>& readings, int last)
@@ -72,6 +76,78 @@ QList<SerialEmulator::Reply> replyOfReading(int reading, int kept, Then then,
     return {then == Then::PulledOut ? SerialEmulator::Reply::unplug() : SerialEmulator::Reply::silence()};
 }
 
+// The instrument of `type` whose every measuring command is numbered (its answer is the scene
+// of that number, sceneAt) and answered after kMeasurementMs, the `stopped`-th after
+// `stoppedMs`; `last` follows the number of the latest. The CS-2000 announces `announcedS` for
+// the stopped one, and refuses a start while it measures when `refusesWhileBusy`.
+void installNumberedInstrument(SerialEmulator& emu, int type, const std::shared_ptr<std::atomic<int>>& last,
+                               int stopped, int stoppedMs = kStoppedMeasurementMs, int announcedS = 0,
+                               bool refusesWhileBusy = false)
+{
+    using Reply = SerialEmulator::Reply;
+    const auto timed = [last, stopped, stoppedMs](int n, const QByteArray& good) {
+        last->store(n);
+        return QList<Reply>{Reply(good).after(n == stopped ? stoppedMs : kMeasurementMs)};
+    };
+    switch (type) {
+    case SensorModel::K10:
+        k10emulator::installScene(emu, "K10A123", timed);
+        break;
+    case SensorModel::PR6xx:
+        pr6xxemulator::installScene(emu, "PR123456", "PR-670", timed);
+        break;
+    case SensorModel::CR100:
+        cremulator::installScene(emu, cremulator::Options(),
+                                 [timed](const QByteArray& asked, int occurrence, const QByteArray& good) {
+                                     return asked == "M\r" ? timed(occurrence, good) : QList<Reply>{Reply(good)};
+                                 });
+        break;
+    case SensorModel::CA210:
+        platform::writeSetting("PortSelect", "COMSele", true);
+        ca210emulator::installScene(emu, "ABCDE123456789", timed);
+        break;
+    default:
+        cs2000emulator::installScene(emu, "20A1234X", 1,
+                                     [last, stopped, stoppedMs, announcedS](int n, const QList<Reply>&) {
+                                         last->store(n);
+                                         const bool cut = n == stopped;
+                                         return QList<Reply>{
+                                             Reply(cs2000emulator::measureReply(cut ? announcedS : 1)),
+                                             Reply(cs2000emulator::status()).after(cut ? stoppedMs : kMeasurementMs)};
+                                     });
+        if (refusesWhileBusy)
+            emu.refuseWhileAnswering("MEAS,1\r\n", Reply(cs2000emulator::status(10)));
+        break;
+    }
+}
+
+// A K-10's reading waits long enough for a measurement of seconds (its own read gives up after
+// half a second and asks again).
+void holdSlowReadings(Measure* m)
+{
+    if (auto* k10 = qobject_cast<K10Sensor*>(m->sensor()))
+        k10->timing.readTimeoutMs = 5000;
+}
+
+// Takes a free run at once, stopped once it has given two readings, and checks that each is the
+// answer to its own command: the `perReading`-th measuring command after number `before`.
+void checkTheNextReadingsAreTheirOwn(MeasureRecorder& rec, Measure* m, const SerialEmulator& emu, int before,
+                                     int perReading)
+{
+    std::atomic<int> readings{0};
+    stopAtReading(m, readings, 2);
+    QVERIFY2(rec.runAndWait(MeasureFree), qPrintable(emu.logText()));
+    QCOMPARE(rec.events, (QStringList{"started", "stopped"}));
+    const QList<CColor> free = m->freeList();
+    QVERIFY2(free.size() == 2, qPrintable(emu.logText()));
+    for (int k = 0; k < free.size(); ++k) {
+        const double own = sceneY(before + perReading * (k + 1));
+        QVERIFY2(free[k] != nullColor && near(free[k][1], own),
+                 qPrintable(QStringLiteral("reading %1: Y %2, its own %3\n").arg(k + 1).arg(free[k][1]).arg(own)
+                            + emu.logText()));
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Then)
@@ -96,6 +172,10 @@ private slots:
     void aStopEndsTheWaitForASilentInstrument();
     void aReadingAStopCutShortIsNotTakenByTheNextRun_data();
     void aReadingAStopCutShortIsNotTakenByTheNextRun();
+    void aConnectAfterAStoppedReadingIsTheInstruments_data();
+    void aConnectAfterAStoppedReadingIsTheInstruments();
+    void aLateInstrumentsAnswerLandsInNoOtherRow_data();
+    void aLateInstrumentsAnswerLandsInNoOtherRow();
 
 private:
     std::unique_ptr<MeasureThread> m_thread;
@@ -534,49 +614,15 @@ void TestSerialDriverRuns::aReadingAStopCutShortIsNotTakenByTheNextRun()
     QFETCH(int, perReading);
     QFETCH(int, announcedS);
     QFETCH(bool, refusesWhileBusy);
-    using Reply = SerialEmulator::Reply;
     SerialEmulator emu;
     emu.bindTo(3);
     // The number of the last measuring command the instrument took.
     const auto last = std::make_shared<std::atomic<int>>(0);
-    const auto timed = [last, stopped](int n, const QByteArray& good) {
-        last->store(n);
-        return QList<Reply>{Reply(good).after(n == stopped ? kStoppedMeasurementMs : kMeasurementMs)};
-    };
-    switch (type) {
-    case SensorModel::K10:
-        k10emulator::installScene(emu, "K10A123", timed);
-        break;
-    case SensorModel::PR6xx:
-        pr6xxemulator::installScene(emu, "PR123456", "PR-670", timed);
-        break;
-    case SensorModel::CR100:
-        cremulator::installScene(emu, cremulator::Options(),
-                                 [timed](const QByteArray& asked, int occurrence, const QByteArray& good) {
-                                     return asked == "M\r" ? timed(occurrence, good) : QList<Reply>{Reply(good)};
-                                 });
-        break;
-    case SensorModel::CA210:
-        platform::writeSetting("PortSelect", "COMSele", true);
-        ca210emulator::installScene(emu, "ABCDE123456789", timed);
-        break;
-    default:
-        cs2000emulator::installScene(emu, "20A1234X", 1, [last, stopped, announcedS](int n, const QList<Reply>&) {
-            last->store(n);
-            const bool cut = n == stopped;
-            return QList<Reply>{Reply(cs2000emulator::measureReply(cut ? announcedS : 1)),
-                                Reply(cs2000emulator::status()).after(cut ? kStoppedMeasurementMs : kMeasurementMs)};
-        });
-        if (refusesWhileBusy)
-            emu.refuseWhileAnswering(command, Reply(cs2000emulator::status(10)));
-        break;
-    }
+    installNumberedInstrument(emu, type, last, stopped, kStoppedMeasurementMs, announcedS, refusesWhileBusy);
     MessageRecorder boxes;
     Measure* m = m_thread->measure();
     QVERIFY(m->openSensor(type));
-    // The reading's own wait holds a measurement of seconds.
-    if (auto* k10 = qobject_cast<K10Sensor*>(m->sensor()))
-        k10->timing.readTimeoutMs = 5000;
+    holdSlowReadings(m);
 
     {
         StopDuringWait stop(emu, command, stopped, stopAfterMs, [m] { m->stopMeasure(); });
@@ -590,20 +636,163 @@ void TestSerialDriverRuns::aReadingAStopCutShortIsNotTakenByTheNextRun()
     QVERIFY(m->grayList().isEmpty());
 
     // At once a free run, stopped once it has taken two readings.
-    const int before = last->load();
-    std::atomic<int> readings{0};
-    stopAtReading(m, readings, 2);
-    QVERIFY2(m_rec->runAndWait(MeasureFree), qPrintable(emu.logText()));
+    checkTheNextReadingsAreTheirOwn(*m_rec, m, emu, last->load(), perReading);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(boxes.count(), 0);
+    m->detachSensor();
+}
+
+void TestSerialDriverRuns::aConnectAfterAStoppedReadingIsTheInstruments_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("command"); // the measuring command, whose answers are numbered
+    QTest::addColumn<int>("stopped");        // which of them (from 1, connecting included) is cut
+    QTest::addColumn<int>("perReading");     // how many a reading takes; the last gives its value
+    QTest::addColumn<int>("stoppedMs");      // how long the instrument takes for the one cut
+    QTest::addColumn<QString>("serial");     // the instrument's serial number
+
+    const int k10 = SensorModel::K10;
+    const int pr = SensorModel::PR6xx;
+    const int cr = SensorModel::CR100;
+    const int ca = SensorModel::CA210;
+    const int cs = SensorModel::CS2000;
+    const int threeSeconds = kStoppedMeasurementMs;
+    QTest::newRow("K-10") << k10 << QByteArray("\rN5\r") << 1 << 1 << threeSeconds << "K10A123";
+    QTest::newRow("PR-6xx, which measures once while connecting")
+        << pr << QByteArray("M2\r") << 2 << 1 << threeSeconds << "PR123456";
+    QTest::newRow("CR-250") << cr << QByteArray("M\r") << 1 << 1 << threeSeconds << "CR12345";
+    QTest::newRow("CA-210 on the serial port")
+        << ca << QByteArray("XYZ\r\n") << 1 << 2 << threeSeconds << "123456789";
+    QTest::newRow("CS-2000") << cs << QByteArray("MEAS,1\r\n") << 1 << 1 << threeSeconds << "20A1234";
+    // The answer comes after the connect's first exchange has given up waiting for its own reply,
+    // and would be taken by the exchange after it.
+    QTest::newRow("PR-6xx, the answer after the first exchange's deadline")
+        << pr << QByteArray("M2\r") << 2 << 1 << kAnswerAfterTheFirstExchangeMs << "PR123456";
+    QTest::newRow("CA-210, the answer after the first exchange's deadline")
+        << ca << QByteArray("XYZ\r\n") << 1 << 2 << kAnswerAfterTheFirstExchangeMs << "123456789";
+}
+
+void TestSerialDriverRuns::aConnectAfterAStoppedReadingIsTheInstruments()
+{
+    // A measurement takes the instrument seconds; the operator stops half a second into it,
+    // detaches the instrument and connects it again at once. The instrument answers the stopped
+    // measurement all the same, while the new connect talks to it: that answer is not the
+    // instrument's identity (a CR-250 would be named "Done" after the reading's "OK:0:M:Done"),
+    // so the operator's profile of the instrument still opens, and the readings that follow are
+    // the answers to their own commands.
+    QFETCH(int, type);
+    QFETCH(QByteArray, command);
+    QFETCH(int, stopped);
+    QFETCH(int, perReading);
+    QFETCH(int, stoppedMs);
+    QFETCH(QString, serial);
+    SerialEmulator emu;
+    emu.bindTo(3);
+    const auto last = std::make_shared<std::atomic<int>>(0);
+    installNumberedInstrument(emu, type, last, stopped, stoppedMs, stoppedMs / 1000);
+    MessageRecorder boxes;
+    Measure* m = m_thread->measure();
+    QVERIFY(m->openSensor(type));
+    QCOMPARE(m->sensor()->serialNumber, serial);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString profile = dir.filePath(QStringLiteral("instrument.alg"));
+    QVERIFY(m->saveProfile(profile));
+    holdSlowReadings(m);
+
+    {
+        StopDuringWait stop(emu, command, stopped, 500, [m] { m->stopMeasure(); });
+        m->setMode(MeasureGray);
+        m_rec->reset();
+        QVERIFY(m_thread->startMeasure());
+        QVERIFY2(m_rec->waitForEnd(20000), qPrintable(emu.logText()));
+        QVERIFY(stop.stopped());
+    }
     QCOMPARE(m_rec->events, (QStringList{"started", "stopped"}));
-    const QList<CColor> free = m->freeList();
-    QVERIFY2(free.size() == 2, qPrintable(emu.logText()));
-    for (int k = 0; k < free.size(); ++k) {
-        const double own = sceneY(before + perReading * (k + 1));
-        QVERIFY2(free[k] != nullColor && near(free[k][1], own),
-                 qPrintable(QStringLiteral("reading %1: Y %2, its own %3\n").arg(k + 1).arg(free[k][1]).arg(own)
-                            + emu.logText()));
+
+    QSignalSpy serials(m, &Measure::sensorSNChanged);
+    QVERIFY(m->detachSensor());
+    QVERIFY2(m->openSensor(type), qPrintable(emu.logText()));
+    QVERIFY2(m->sensor()->serialNumber == serial,
+             qPrintable(QStringLiteral("serial number \"%1\"\n").arg(m->sensor()->serialNumber) + emu.logText()));
+    QCOMPARE(serials.count(), 1);
+    QCOMPARE(serials.at(0).at(0).toString(), serial);
+    QCOMPARE(boxes.count(), 0);
+    QVERIFY(m->loadProfile(profile));
+    QCOMPARE(boxes.count(), 0);
+
+    holdSlowReadings(m);
+    checkTheNextReadingsAreTheirOwn(*m_rec, m, emu, last->load(), perReading);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(boxes.count(), 0);
+    m->detachSensor();
+}
+
+void TestSerialDriverRuns::aLateInstrumentsAnswerLandsInNoOtherRow_data()
+{
+    QTest::addColumn<int>("lateMs"); // how long the instrument takes to answer every measurement
+    QTest::newRow("every answer 1.5 s late") << 1500;
+    QTest::newRow("every answer 3 s late") << 3000;
+}
+
+void TestSerialDriverRuns::aLateInstrumentsAnswerLandsInNoOtherRow()
+{
+    // The K-10 driver, with its own timing, gives a measurement command half a second and then
+    // sends another, a few times. An instrument slower than that answers every one of them, in
+    // turn, seconds later, with no Stop anywhere. Each answer is the reading of the patch shown
+    // when its command went out: a row holds one of its own patch's answers, or fails, and never
+    // holds another patch's.
+    QFETCH(int, lateMs);
+    platform::writeSetting("measure", "steps", 1);
+    SerialEmulator emu;
+    emu.bindTo(3);
+    k10emulator::installScene(emu, "K10A123", [lateMs](int, const QByteArray& good) {
+        return QList<SerialEmulator::Reply>{SerialEmulator::Reply(good).after(lateMs)};
+    });
+    MessageRecorder boxes;
+    Measure* m = m_thread->measure();
+    QVERIFY(m->openSensor(SensorModel::K10));
+
+    // How many measurement commands had gone out when each patch was shown: counted on the
+    // worker as it shows the patch, before it measures.
+    QMutex mutex;
+    QList<int> sentBefore;
+    QObject context;
+    connect(
+        m, &Measure::pattenColorChged, &context,
+        [&](double, double, double, int, int) {
+            QMutexLocker lock(&mutex);
+            sentBefore << emu.count("\rN5\r");
+        },
+        Qt::DirectConnection);
+
+    QVERIFY2(m_rec->runAndWait(MeasureGray, 120000), qPrintable(emu.logText()));
+    QCOMPARE(m_rec->events, (QStringList{"started", "finished"}));
+    QMutexLocker lock(&mutex);
+    sentBefore << emu.count("\rN5\r");
+    const QList<CColor> gray = m->grayList();
+    QCOMPARE(gray.size(), sentBefore.size() - 1);
+    for (int i = 0; i < gray.size(); ++i) {
+        // Patch i sent the commands numbered first..last (from 1).
+        const int first = sentBefore[i] + 1;
+        const int last = sentBefore[i + 1];
+        QVERIFY2(first <= last, qPrintable(emu.logText()));
+        if (gray[i] == nullColor)
+            continue;
+        const int answered = int(std::lround((gray[i][1] - sceneY(0)) / (sceneY(1) - sceneY(0))));
+        const bool own = answered >= first && answered <= last && near(gray[i][1], sceneY(answered));
+        QVERIFY2(own, qPrintable(QStringLiteral("row %1 holds the answer to command %2 (Y %3); its patch sent %4..%5\n")
+                                     .arg(i + 1)
+                                     .arg(answered)
+                                     .arg(gray[i][1])
+                                     .arg(first)
+                                     .arg(last)
+                                 + emu.logText()));
     }
     QCOMPARE(boxes.count(), 0);
+    lock.unlock();
     m->detachSensor();
 }
 

@@ -154,6 +154,7 @@ private slots:
     void stopCheckEndsAWait();
     void theWaitForAnAnswerOwedEndsAtAStop();
     void aFarewellWaitsForAnAnswerOwedOnlyAsLongAsLimited();
+    void aFarewellsReplyThatCameWithTheAnswerItFollowsHoldsNoCommand();
     void aCommandWrittenShortOwesItsAnswer();
     void everyAnswerOwedIsDiscardedBeforeTheNextCommand_data();
     void everyAnswerOwedIsDiscardedBeforeTheNextCommand();
@@ -608,6 +609,32 @@ void TestSerialLine::aFarewellWaitsForAnAnswerOwedOnlyAsLongAsLimited()
     QCOMPARE(line.sendCommand("BYE\r"), qint64(4));
     QVERIFY2(clock.elapsed() < kDeadlineMs / 2, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(line.read(2, 2000), QByteArray("OK"));
+}
+
+// A close's farewell goes out while a reading's answer is still owed (for as long as a reading
+// may take), and the instrument gives its reply right after that answer, in the same burst. The
+// first command of the next open waits for that burst and no longer: the farewell's reply is not
+// awaited to the reading's deadline.
+void TestSerialLine::aFarewellsReplyThatCameWithTheAnswerItFollowsHoldsNoCommand()
+{
+    StoppableExchange bench(2000);
+    bench.emu.on("BYE\r", SerialEmulator::Reply("OK"));
+    QVERIFY(bench.line.open());
+    QCOMPARE(bench.line.sendCommand("Q\r"), qint64(2));
+    QVERIFY(bench.line.read(6, 200).isEmpty());
+    bench.line.replyFailed(kDeadlineMs);
+    QVERIFY(bench.line.farewell("BYE\r", 2, 300).isEmpty());
+    bench.line.close();
+
+    QVERIFY(bench.line.open());
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(bench.line.sendCommand("Q\r"), qint64(2));
+    const qint64 waited = clock.elapsed();
+    QVERIFY2(bench.line.read(6, 2000) == "GOOD02", qPrintable(bench.emu.logText()));
+    // The answer and the reply came about two seconds after the first command; the deadline is
+    // twenty.
+    QVERIFY2(waited < kDeadlineMs / 2, qPrintable(QString::number(waited)));
 }
 
 // The instrument reads nothing for a while, so a long command goes out only in part: the part
