@@ -387,6 +387,17 @@ bool delayUnlessStopped(int ms, const std::function<bool()>& stopped)
     }
 }
 
+bool delayUntilUnlessStopped(const QElapsedTimer& since, qint64 untilMs, const std::function<bool()>& stopped)
+{
+    const qint64 left = untilMs - since.elapsed();
+    for (qint64 waited = 0; waited < left && since.elapsed() < untilMs; waited += kStopPollMs) {
+        const int step = int(qMin<qint64>(kStopPollMs, left - waited));
+        if (!delayUnlessStopped(step, stopped))
+            return false;
+    }
+    return true;
+}
+
 bool waitRefusingInput(const std::function<bool()>& finished, int boundMs)
 {
     Q_ASSERT(isGuiThread() && QCoreApplication::instance());

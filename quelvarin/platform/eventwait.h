@@ -26,8 +26,11 @@
 // for the instrument within about a second: the operation fails as it fails when the instrument
 // does not answer.
 
+#include <QtGlobal>
+
 #include <functional>
 
+class QElapsedTimer;
 class QObject;
 
 namespace platform {
@@ -52,6 +55,12 @@ inline constexpr int kStopPollMs = 50;
 // waitRefusingInput(), so that the operator's input waits for the operation's end and a stop the
 // operator asks for is heard.
 bool delayUnlessStopped(int ms, const std::function<bool()>& stopped);
+
+// Waits until `since` reads `untilMs`, in steps of kStopPollMs, each a delayUnlessStopped() of its
+// own (so that under a test's hook `stopped()` is asked between the steps too): true when the time
+// was reached, false when stopped first. A driver waits out this way what an instrument it could
+// not abort is still doing.
+bool delayUntilUnlessStopped(const QElapsedTimer& since, qint64 untilMs, const std::function<bool()>& stopped);
 
 // Replaces the hook used by delay() and returns the previous one; an empty hook restores the real
 // wait. Meant for tests; install it before other threads start waiting.

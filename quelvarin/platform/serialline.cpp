@@ -829,7 +829,7 @@ QByteArray SerialLine::farewell(const QByteArray& bytes, int replyLength, int wa
         if (!allCame) {
             // The instrument answers what it still owes first: this reply comes after those, and
             // nothing waits for it here.
-            p.add({p.commands, qMax(p.owedUntil.load(), Port::now() + kLateAnswerMs), OwedAnswer::Follows});
+            p.add({p.commands, qMax(p.owedUntil.load(), Port::now()) + kLateAnswerMs, OwedAnswer::Follows});
             return QByteArray();
         }
         QByteArray reply = p.readUntil(replyLength, total, -1, Port::OnStop::OweNothing);

@@ -42,11 +42,13 @@
 // as soon as each has come and been read to its end, and discards them, so that they land before
 // the next command rather than after it. Nothing is waited for when nothing is owed.
 // limitOwedWait() shortens what is owed, after a command that ended what the instrument was
-// doing (an abort). The answers owed when the port closes stay owed to the device: the line that
-// opens it next (this one or another, a driver connected anew) waits for them before its first
-// command, until their deadlines; close() can promise the instrument a pause before that command
-// as well. farewell() sends the last command before a close, waiting for answers owed only
-// briefly.
+// doing (an abort). The answers owed when the port closes stay owed to the device (as it is: one
+// unplugged and plugged in again owes nothing): the line that opens it next (this one or
+// another, a driver connected anew) waits for them before its first command, until their
+// deadlines, and takes what the device holds by then for them; close() can promise the
+// instrument a pause before that command as well. farewell() sends the last command before a
+// close, waiting for answers owed only briefly; its reply, when those have not all come, follows
+// them and is waited for a second at most once they have.
 //
 // A stop check (setStopCheck) ends a read or the wait for an answer owed within kStopPollMs once
 // it answers true: whoever waits for an instrument gives up when the operator stops, during a run

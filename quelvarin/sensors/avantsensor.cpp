@@ -267,14 +267,9 @@ bool CAvantes::waitOutStoppedScan()
 {
     if (!m_owedScan)
         return true;
-    // In short steps, each ending early at a stop.
     const qint64 endMs = qint64(as5216::kIntegrationTimeMs) + kStoppedScanMarginMs;
-    const qint64 left = endMs - m_scanClock.elapsed();
-    for (qint64 waited = 0; waited < left && m_scanClock.elapsed() < endMs; waited += platform::kStopPollMs) {
-        const int step = int(qMin<qint64>(platform::kStopPollMs, left - waited));
-        if (!platform::delayUnlessStopped(step, [this] { return stopRequested(); }))
-            return false;
-    }
+    if (!platform::delayUntilUnlessStopped(m_scanClock, endMs, [this] { return stopRequested(); }))
+        return false;
     m_owedScan = false;
     return true;
 }

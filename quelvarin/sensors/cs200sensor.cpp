@@ -119,14 +119,10 @@ bool CS200Sensor::waitOutStoppedMeasurement()
 {
     if (!m_owedMeasurement)
         return true;
-    // In short steps, each ending early at a stop: the wait may last seconds.
+    // It may last seconds: a stop ends it.
     const qint64 endMs = qint64(m_measuringMs) + cs200::kStoppedMeasurementMarginMs;
-    const qint64 left = endMs - m_measureClock.elapsed();
-    for (qint64 waited = 0; waited < left && m_measureClock.elapsed() < endMs; waited += platform::kStopPollMs) {
-        const int step = int(qMin<qint64>(platform::kStopPollMs, left - waited));
-        if (!platform::delayUnlessStopped(step, [this] { return stopRequested(); }))
-            return false;
-    }
+    if (!platform::delayUntilUnlessStopped(m_measureClock, endMs, [this] { return stopRequested(); }))
+        return false;
     m_owedMeasurement = false;
     return true;
 }
