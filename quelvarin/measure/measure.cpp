@@ -179,7 +179,7 @@ bool Measure::runStopRequested() const
 
 bool Measure::sensorStopRequested() const
 {
-    return m_runHoldsSensor.load() ? m_stopRequested.load() : platform::operatorStopRequested();
+    return m_runHoldsSensor.load() ? runStopRequested() : platform::operatorStopRequested();
 }
 
 bool Measure::instrumentWasLost()

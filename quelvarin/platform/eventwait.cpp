@@ -111,7 +111,7 @@ struct GuiWaits
     QList<QPointer<QWidget>> closeAfterwards;
     int busy = 0; // GuiThreadBusy scopes alive
     bool releasePosted = false;
-    QTimer* busyCursorTimer = nullptr; // runs while an operation is under way
+    QTimer* busyCursorTimer = nullptr; // runs from the start of a wait refusing input
     bool busyCursorShown = false;
 };
 
@@ -146,12 +146,8 @@ bool operationUnderWay()
     return !w.shownSince.isEmpty() || w.busy > 0;
 }
 
-void operationBegins()
-{
-    operatorStop.store(false);
-}
-
-void operationEnds()
+// A stop belongs to the operation it was asked during: none is left over when the next begins.
+void forgetOperatorStop()
 {
     operatorStop.store(false);
 }
@@ -296,7 +292,7 @@ public:
     {
         GuiWaits& w = guiWaits();
         if (!operationUnderWay())
-            operationBegins();
+            forgetOperatorStop();
         if (w.shownSince.isEmpty()) {
             w.refusal = new InputRefusal;
             QCoreApplication::instance()->installEventFilter(w.refusal);
@@ -313,7 +309,7 @@ public:
             delete std::exchange(w.refusal, nullptr);
             refusingEnds();
             if (!operationUnderWay())
-                operationEnds();
+                forgetOperatorStop();
             releaseDeferredCloses();
         }
     }
@@ -452,7 +448,7 @@ GuiThreadBusy::GuiThreadBusy()
     if (!m_counted)
         return;
     if (!operationUnderWay())
-        operationBegins();
+        forgetOperatorStop();
     ++guiWaits().busy;
 }
 
@@ -462,7 +458,7 @@ GuiThreadBusy::~GuiThreadBusy()
         return;
     --guiWaits().busy;
     if (!operationUnderWay())
-        operationEnds();
+        forgetOperatorStop();
     releaseDeferredCloses();
 }
 
