@@ -693,7 +693,7 @@ void SerialLine::close(int quietMs)
 {
     runOnLine(boundAfter(kControlTimeoutMs), [quietMs](Port& p) {
         if (quietMs > 0 && p.serial && p.serial->isOpen())
-            p.add({0, Port::now() + qMin(quietMs, kControlTimeoutMs), OwedAnswer::Quiet});
+            p.add({0, Port::now() + qMin(quietMs, kMaxQuietMs), OwedAnswer::Quiet});
         p.park();
         if (p.serial && p.serial->isOpen())
             p.serial->close();
@@ -904,7 +904,10 @@ QByteArray SerialLine::readAvailable(int max)
 
 void SerialLine::flush()
 {
-    runOnLine(boundAfter(kControlTimeoutMs + Port::kLateAnswerDrainMs), [name = portName()](Port& p) {
+    // Reading off the answers owed that have come takes as long as reading them off before a
+    // command, with nothing waited for.
+    const int drainMs = Port::kLateAnswerDrainMs * qMin(m_port->owedCount.load(), kMaxOwedAnswers);
+    runOnLine(boundAfter(kControlTimeoutMs + drainMs), [name = portName()](Port& p) {
         if (!p.usable())
             return;
         // Answers owed that have come are read off as such (without waiting for the others): the

@@ -219,6 +219,9 @@ public:
     static constexpr int kLateAnswerMs = 1000;
     // A late answer that has begun is over once the line stays quiet this long.
     static constexpr int kLateAnswerGapMs = 100;
+    // The longest pause close() promises an instrument: a settle of a second or so, never the
+    // instrument's whole measuring time.
+    static constexpr int kMaxQuietMs = 5000;
     // The longest a close waits for its instrument: for what it still owes and the reply to the
     // farewell (farewell()) together.
     static constexpr int kFarewellMs = 1000;

@@ -220,14 +220,10 @@ void CalibrateDialog::doMeasure()
     const int row = checkedRow();
     setReadingUnderWay(true);
     m_readingRow = row;
-    CColor reading;
-    bool stopped = false;
-    {
-        // One operation with the reading, so that the operator's stop is still known here.
-        const platform::GuiThreadBusy operation;
-        reading = measure->measureOnce();
-        stopped = platform::operatorStopRequested();
-    }
+    // The reading and its report are one operation: a reading the operator stopped (Esc, closing
+    // the dialog) fails like any other, and its box is not shown (platform::presentMessageBox).
+    const platform::GuiThreadBusy operation;
+    const CColor reading = measure->measureOnce();
     m_readingRow = -1;
     setReadingUnderWay(false);
     if (!isReading(reading)) {
@@ -236,9 +232,7 @@ void CalibrateDialog::doMeasure()
         if (row >= 0)
             for (int col = 0; col < 3; ++col)
                 sensorTable->item(row, col)->setData(Qt::DisplayRole, QString());
-        // A reading the operator stopped (Esc, closing the dialog) needs no box to say so.
-        if (!stopped)
-            showError(tr("Sensor reading failed!"));
+        showError(tr("Sensor reading failed!"));
     }
 }
 

@@ -66,6 +66,7 @@ enum class Command {
     Speed,          // the Options dialog's measuring speed
     CalibMode,      // a CR-100's user calibration mode: the mode, then the value that goes with it
     Calibration,    // the sensor calibration dialog's Measure
+    Connect,        // a connect anew: Detach, then connect the instrument again
     WindowClose,    // the window's close
 };
 
@@ -255,6 +256,10 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait_data()
         << cr << Answer::Late << Command::Calibration << Stop::DialogClose;
     QTest::newRow("CR-250, silent to everything: calibration Measure, the window's close")
         << cr << Answer::Silent << Command::Calibration << Stop::WindowClose;
+    QTest::newRow("CR-250, reading never answered: connect anew, Esc")
+        << cr << Answer::Never << Command::Connect << Stop::Escape;
+    QTest::newRow("CR-250, reading answered late: connect anew, the window's close")
+        << cr << Answer::Late << Command::Connect << Stop::WindowClose;
     // The CR-100's and CR-250's close says nothing to the instrument: no wait for a stop to end.
 
     const int ca = SensorModel::CA210;
@@ -266,6 +271,8 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait_data()
         << ca << Answer::Late << Command::Calibration << Stop::Escape;
     QTest::newRow("CA-210, silent to everything: calibration Measure, the dialog's close")
         << ca << Answer::Silent << Command::Calibration << Stop::DialogClose;
+    QTest::newRow("CA-210, reading answered late: connect anew, Esc")
+        << ca << Answer::Late << Command::Connect << Stop::Escape;
     QTest::newRow("CA-210, reading never answered: the window's close")
         << ca << Answer::Never << Command::WindowClose << Stop::None;
     QTest::newRow("CA-210, reading answered late: the window's close")
@@ -401,6 +408,7 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
 
     int fieldBefore = -1;
     int fieldAfter = -1;
+    int commandsBeforeConnect = 0;
     if (command == Command::Calibration) {
         OnModal<CalibrateDialog> measure([&](CalibrateDialog* d) {
             d->whiteButton->click();
@@ -413,6 +421,19 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
         });
         p.calibrateSensorAction()->trigger();
         QVERIFY(measure.seen);
+    } else if (command == Command::Connect) {
+        // The stopped reading's answer stays owed to the instrument's port across the Detach:
+        // the connect waits for it before it asks the instrument who it is.
+        QVERIFY(p.measure()->detachSensor());
+        commandsBeforeConnect = emu.commands().size();
+        stopLater(window.get(), nullptr);
+        giveUpLater();
+        const bool connected = p.measure()->openSensor(type);
+        giveUp.stop();
+        outcome.afterStopMs = sinceStop.isValid() ? sinceStop.elapsed() : -1;
+        outcome.pointerRestored = !QGuiApplication::overrideCursor();
+        outcome.lateAnswerCame = instrumentSent(emu, *stoppedAnswer);
+        QVERIFY(!connected);
     } else if (command != Command::WindowClose) {
         QVERIFY(crDriver);
         const Setting setting = settingOf(command, *crDriver);
@@ -463,6 +484,12 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
         QCOMPARE(texts(boxes), QStringList());
         if (stop == Stop::DialogClose)
             QVERIFY(outcome.dialogClosedItself);
+    } else if (command == Command::Connect) {
+        // Not connected, and no box about it: the operator stopped the connect.
+        QVERIFY(!p.measure()->sensor() || !p.measure()->sensor()->connected);
+        QCOMPARE(texts(boxes), QStringList());
+        // Nothing went out once stopped: not the question of who it is.
+        QCOMPARE(emu.commands().mid(commandsBeforeConnect), QList<QByteArray>());
     } else if (command != Command::WindowClose) {
         QCOMPARE(fieldAfter, fieldBefore);
         if (answer != Answer::Silent) { // an instrument that hears nothing counts nothing
@@ -493,6 +520,12 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
     // The answer given up on stays owed: a later reading (as the sensor calibration's Measure
     // takes it) waits for it, and takes its own.
     if (answer == Answer::Late) {
+        if (command == Command::Connect) {
+            // A connect once more: it waits for the late answer, throws it away, and the
+            // instrument connects as itself.
+            QVERIFY(p.measure()->openSensor(type));
+            QCOMPARE(p.measure()->sensor()->serialNumber, isCr ? QString("CR12345") : QString("123456789"));
+        }
         const CColor later = p.measure()->measureOnce();
         // The CR-250's second "M"; the CA-210's third "XYZ" (its second decides on one reading).
         const int n = isCr ? 2 : 3;
