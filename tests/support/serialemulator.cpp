@@ -83,6 +83,11 @@ SerialEmulator::~SerialEmulator()
         if (fd >= 0)
             ::close(fd);
     }
+    // The serial line tells a device from the one before it under the same name by the time its
+    // node was made, which the kernel stamps with a clock of a few milliseconds' grain: the next
+    // pseudo-terminal, like a device plugged in anew, comes a moment later, never in the same
+    // tick.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kNodeTimeGrainMs));
 }
 
 void SerialEmulator::bindTo(int comNumber)

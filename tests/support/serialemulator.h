@@ -133,6 +133,10 @@ public:
     void clearLog();
 
 private:
+    // Longer than the grain of the clock the kernel stamps device nodes with (a jiffy, 4 ms at
+    // 250 Hz; 10 ms at 100 Hz).
+    static constexpr int kNodeTimeGrainMs = 20;
+
     struct Rule
     {
         QByteArray command;
