@@ -195,6 +195,39 @@ QString deviceIdentity(const QString& path)
         .arg(qint64(st.st_ctim.tv_nsec));
 }
 
+// Counts the answers in a stream of bytes by the bytes every answer ends with (none: the stream
+// counts as one answer). An end split between two reads counts once.
+class AnswerEnds
+{
+public:
+    explicit AnswerEnds(const QByteArray& end)
+        : m_end(end)
+    {
+    }
+
+    void count(const QByteArray& bytes)
+    {
+        if (m_end.isEmpty() || bytes.isEmpty())
+            return;
+        const QByteArray joined = m_tail + bytes;
+        for (int at = joined.indexOf(m_end); at >= 0; at = joined.indexOf(m_end, at + m_end.size()))
+            ++m_seen;
+        // What may begin an end that the next read completes (never a whole end: counted).
+        const int keep = qMin(int(joined.size()), int(m_end.size()) - 1);
+        m_tail = joined.right(keep);
+        if (m_tail.contains(m_end))
+            m_tail.clear();
+    }
+
+    // Answers ended (at least one: an answer without its end is still one).
+    int seen() const { return qMax(1, m_seen); }
+
+private:
+    QByteArray m_end;
+    QByteArray m_tail;
+    int m_seen = 0;
+};
+
 QDeadlineTimer deadlineAt(qint64 msOfMonotonicClock)
 {
     QDeadlineTimer t(Qt::PreciseTimer);
@@ -219,6 +252,17 @@ struct SerialLine::Port
     // Commands that went out (a number of each): a failure owes the answer of the latest one.
     quint64 commands = 1; // 0 numbers no command: an answer owed apart from any
     QString opened;       // deviceIdentity() of the device opened
+    // Until when an answer the device owed when it was last closed may still come (0: none). It
+    // is not waited for: a real port loses what comes while it is closed, and an instrument
+    // switched off and on never gives it; the driver's first exchange tells it by its form.
+    std::atomic<qint64> earlierUntil{0};
+    // What came of the reply to the latest command: how many bytes, and when the last of them
+    // came. A reply that began and stopped short owes only its rest, which comes right after.
+    qint64 replyBytes = 0;
+    QElapsedTimer sinceReplyByte;
+    // Where one answer ends, when the instrument ends every answer alike (setAnswerEnd()): an
+    // answer that comes in the same burst as the one awaited settles an answer owed of its own.
+    QByteArray answerEnd;
     // The latest deadline of `owed` (0 when nothing is owed) and its size: read off the line's
     // thread for the bound of the next command.
     std::atomic<qint64> owedUntil{0};
@@ -246,6 +290,26 @@ struct SerialLine::Port
     bool stopRequested() const { return stopCheck && stopCheck(); }
 
     static qint64 now() { return QDeadlineTimer::current().deadline(); }
+    // Now in milliseconds rounded up: a pause counted from it is never a fraction short.
+    static qint64 nowRoundedUp()
+    {
+        return (QDeadlineTimer::current().deadlineNSecs() + 999999) / 1000000;
+    }
+
+    // A command went out: what comes next is the reply to it.
+    void commandSent()
+    {
+        ++commands;
+        replyBytes = 0;
+    }
+
+    void replyBytesCame(qint64 count)
+    {
+        if (count <= 0)
+            return;
+        replyBytes += count;
+        sinceReplyByte.start();
+    }
 
     void publishOwed()
     {
@@ -271,7 +335,24 @@ struct SerialLine::Port
     // already stays owed until the later of the two.
     void owe(const QDeadlineTimer& due = QDeadlineTimer())
     {
-        const qint64 until = lateDeadline(due);
+        oweUntil(lateDeadline(due));
+    }
+
+    // The reply to the latest command began and stopped short: what is left of it follows the
+    // bytes that came at once, or not at all, so it is owed until kLateAnswerMs after the last of
+    // them. Waiting for it as long as for a whole answer would hold the next command (a retry)
+    // for seconds. Without a byte of it, as owe().
+    void oweRest()
+    {
+        if (replyBytes <= 0) {
+            owe();
+            return;
+        }
+        oweUntil(now() + qMax<qint64>(0, kLateAnswerMs - sinceReplyByte.elapsed()));
+    }
+
+    void oweUntil(qint64 until)
+    {
         for (OwedAnswer& o : owed) {
             if (o.command == commands && o.kind == OwedAnswer::Answer) {
                 o.until = qMax(o.until, until);
@@ -322,6 +403,14 @@ struct SerialLine::Port
         return first >= 0 ? first : soonestDue();
     }
 
+    // Whether `a` is awaited before `b` (nextAwaited's order).
+    static bool awaitedBefore(const OwedAnswer& a, const OwedAnswer& b)
+    {
+        if ((a.kind == OwedAnswer::Follows) != (b.kind == OwedAnswer::Follows))
+            return b.kind == OwedAnswer::Follows;
+        return a.until < b.until;
+    }
+
     int soonestDue() const
     {
         int first = 0;
@@ -341,12 +430,39 @@ struct SerialLine::Port
         opened.clear();
     }
 
+    // A pause promised to the instrument is kept as it was. The answers it owed are not awaited:
+    // they may still come (earlierUntil), and the driver's first exchange tells them from its own
+    // reply, but a real port lost what came while it was closed, and the open purges the rest.
     void unpark(const QString& path)
     {
-        ++commands;
+        commandSent();
         opened = deviceIdentity(path);
-        owed = opened.isEmpty() ? QList<OwedAnswer>() : parkedAnswers().take(opened);
+        const QList<OwedAnswer> parked = opened.isEmpty() ? QList<OwedAnswer>() : parkedAnswers().take(opened);
+        owed.clear();
+        qint64 earlier = 0;
+        for (const OwedAnswer& a : parked) {
+            if (a.kind == OwedAnswer::Quiet)
+                owed.append(a);
+            else
+                earlier = qMax(earlier, a.until);
+        }
+        earlierUntil.store(earlier);
         publishOwed();
+    }
+
+    // Reads and throws away what comes until nothing has come for `quietMs`, or `bound` passed;
+    // false when a stop or a failure ended it first.
+    bool settle(int quietMs, const QDeadlineTimer& bound)
+    {
+        while (usable() && !stopRequested() && !bound.hasExpired()) {
+            QDeadlineTimer quiet(qMax(0, quietMs), Qt::PreciseTimer);
+            if (bound.deadlineNSecs() < quiet.deadlineNSecs())
+                quiet = bound;
+            if (readUntil(1, quiet, -1, OnStop::OweNothing).isEmpty())
+                break; // quiet for as long as asked, or the bound came first
+            readUntil(kDrainChunk, bound, qMax(0, quietMs), OnStop::OweNothing);
+        }
+        return usable() && !stopRequested();
     }
 
     // Marks the line failed when the device hung up, and closes it: a hung-up terminal keeps
@@ -385,6 +501,9 @@ struct SerialLine::Port
             if (!got.isEmpty()) {
                 out += got;
                 sinceByte.restart();
+                // A read that owes what a stop cuts short is one of the exchange's own.
+                if (onStop == OnStop::Owe)
+                    replyBytesCame(got.size());
             }
             if (out.size() >= max || failed)
                 break;
@@ -469,16 +588,31 @@ struct SerialLine::Port
                 continue;
             }
             const QDeadlineTimer drainBound(kLateAnswerDrainMs);
+            AnswerEnds ends(answerEnd);
             for (;;) {
                 discarded += got.size();
+                ends.count(got);
                 got = readUntil(kDrainChunk, drainBound, kLateAnswerGapMs, OnStop::OweNothing);
                 if (got.size() < kDrainChunk)
                     break;
             }
             discarded += got.size();
+            ends.count(got);
             if (stopRequested())
                 return false; // the rest of it may still come: it stays owed
             owed.removeAt(next);
+            // Answers that came in the same burst (an abort's acknowledgement right behind the
+            // end of what it aborted) settle answers owed of their own, the next awaited first;
+            // a pause promised to the instrument is no answer.
+            for (int more = ends.seen() - 1; more > 0; --more) {
+                int i = -1;
+                for (int k = 0; k < owed.size(); ++k)
+                    if (owed.at(k).kind != OwedAnswer::Quiet && (i < 0 || awaitedBefore(owed.at(k), owed.at(i))))
+                        i = k;
+                if (i < 0)
+                    break;
+                owed.removeAt(i);
+            }
             publishOwed();
         }
         serial->waitForReadyRead(0); // takes in what the device holds
@@ -664,13 +798,14 @@ bool SerialLine::open()
                                    << s.errorString();
             s.clearError();
         }
-        // What the instrument still owes to a line that closed it is awaited before the first
-        // command, as if the port had stayed open; what the device holds then is most likely
-        // that, and is read off as such. Otherwise whatever it held from before (an instrument
-        // that talked to an earlier program) answers nothing of ours.
+        // Whatever the device held from before (an answer that came while the port was closed, an
+        // instrument that talked to an earlier program) answers nothing of ours: an open starts
+        // from an empty queue, as a real port does (its adapter is purged). What the instrument
+        // still owed the line that closed it may come yet; the driver's first exchange tells it
+        // from its own reply (earlierAnswersMayCome()).
         p.unpark(path);
-        if (p.owed.isEmpty())
-            s.clear(QSerialPort::Input);
+        s.clear(QSerialPort::Input);
+        s.readAll();
         return true;
     });
     if (ok)
@@ -693,7 +828,7 @@ void SerialLine::close(int quietMs)
 {
     runOnLine(boundAfter(kControlTimeoutMs), [quietMs](Port& p) {
         if (quietMs > 0 && p.serial && p.serial->isOpen())
-            p.add({0, Port::now() + qMin(quietMs, kMaxQuietMs), OwedAnswer::Quiet});
+            p.add({0, Port::nowRoundedUp() + qMin(quietMs, kMaxQuietMs), OwedAnswer::Quiet});
         p.park();
         if (p.serial && p.serial->isOpen())
             p.serial->close();
@@ -769,7 +904,7 @@ SerialConfig SerialLine::config() const
 qint64 SerialLine::write(const QByteArray& bytes)
 {
     return call<qint64>(boundAfter(kWriteTimeoutMs), -1, [bytes](Port& p) {
-        ++p.commands;
+        p.commandSent();
         return p.writeAll(bytes);
     });
 }
@@ -794,7 +929,7 @@ qint64 SerialLine::sendCommand(const QByteArray& bytes)
                                            << p.owed.size() << "answers still owed";
             return 0;
         }
-        ++p.commands;
+        p.commandSent();
         const qint64 written = p.writeAll(bytes);
         if (written < bytes.size()) {
             // The part that went out may be answered all the same; the rest must not go later.
@@ -817,7 +952,7 @@ QByteArray SerialLine::farewell(const QByteArray& bytes, int replyLength, int wa
         const bool allCame = p.discardStale(name, waitMs);
         if (p.stopRequested())
             return QByteArray();
-        ++p.commands;
+        p.commandSent();
         const qint64 written = p.writeAll(bytes);
         if (written < bytes.size()) {
             if (p.usable())
@@ -845,6 +980,11 @@ void SerialLine::replyFailed(int stillDueMs)
               [stillDueMs](Port& p) { p.owe(QDeadlineTimer(qMax(0, stillDueMs))); });
 }
 
+void SerialLine::replyCutShort()
+{
+    runOnLine(boundAfter(kControlTimeoutMs), [](Port& p) { p.oweRest(); });
+}
+
 void SerialLine::oweAnother(int dueMs)
 {
     runOnLine(boundAfter(kControlTimeoutMs),
@@ -859,6 +999,48 @@ void SerialLine::limitOwedWait(int ms)
 bool SerialLine::owesAnswers() const
 {
     return m_port->owedCount.load() > 0;
+}
+
+bool SerialLine::earlierAnswersMayCome() const
+{
+    const qint64 until = m_port->earlierUntil.load();
+    return until > 0 && QDeadlineTimer::current().deadline() < until;
+}
+
+void SerialLine::earlierAnswersSettled()
+{
+    m_port->earlierUntil.store(0);
+}
+
+bool SerialLine::nothingFollows(int gapMs)
+{
+    return call<bool>(boundAfter(gapMs), false, [gapMs](Port& p) {
+        if (!p.usable())
+            return false;
+        // Looked at, not read: what follows is left for the next command to discard.
+        if (p.serial->bytesAvailable() > 0 || p.serial->waitForReadyRead(0))
+            return false;
+        const QDeadlineTimer gap(qMax(0, gapMs), Qt::PreciseTimer);
+        while (!gap.hasExpired() && p.usable() && !p.stopRequested()) {
+            const qint64 step = p.stopCheck ? qMin<qint64>(gap.remainingTime(), kStopPollMs) : gap.remainingTime();
+            if (p.serial->waitForReadyRead(int(qMax<qint64>(1, step))) || p.serial->bytesAvailable() > 0)
+                return false;
+            p.serial->clearError();
+        }
+        return p.usable() && !p.stopRequested();
+    });
+}
+
+bool SerialLine::settle(int quietMs, int boundMs)
+{
+    return call<bool>(boundAfter(boundMs), false, [quietMs, boundMs](Port& p) {
+        return p.settle(quietMs, QDeadlineTimer(qMax(0, boundMs), Qt::PreciseTimer));
+    });
+}
+
+void SerialLine::setAnswerEnd(const QByteArray& end)
+{
+    runOnLine(boundAfter(kControlTimeoutMs), [end](Port& p) { p.answerEnd = end; });
 }
 
 void SerialLine::setStopCheck(std::function<bool()> check)
@@ -898,7 +1080,9 @@ QByteArray SerialLine::readAvailable(int max)
         if (!p.usable() || max <= 0)
             return QByteArray();
         p.serial->waitForReadyRead(0); // takes in what the device holds
-        return p.serial->read(max);
+        const QByteArray got = p.serial->read(max);
+        p.replyBytesCame(got.size());
+        return got;
     });
 }
 

@@ -40,15 +40,24 @@
 //   - a report the instrument sends of its own, that no command asks for (oweAnother()).
 // The next sendCommand() first waits for every answer owed, each until its deadline, returning
 // as soon as each has come and been read to its end, and discards them, so that they land before
-// the next command rather than after it. Nothing is waited for when nothing is owed.
+// the next command rather than after it. Nothing is waited for when nothing is owed. A reply that
+// began and stopped short owes only its rest (replyCutShort()), which follows at once or not at
+// all. Where every
+// answer ends alike (setAnswerEnd()), answers that come in one burst settle one answer owed each.
 // limitOwedWait() shortens what is owed, after a command that ended what the instrument was
-// doing (an abort). The answers owed when the port closes stay owed to the device (as it is: one
-// unplugged and plugged in again owes nothing): the line that opens it next (this one or
-// another, a driver connected anew) waits for them before its first command, until their
-// deadlines, and takes what the device holds by then for them; close() can promise the
-// instrument a pause before that command as well. farewell() sends the last command before a
-// close, waiting for answers owed only briefly; its reply, when those have not all come, follows
-// them and is waited for a second at most once they have.
+// doing (an abort). farewell() sends the last command before a close, waiting for answers owed
+// only briefly; its reply, when those have not all come, follows them and is waited for a second
+// at most once they have.
+//
+// Across a close: a real port loses what the instrument sends while it is closed, an open purges
+// the adapter, and an instrument switched off and on owes nothing. So an open starts from an
+// empty queue and waits for nothing the instrument owed before the close: those answers may still
+// come (an instrument still measuring gives that answer before any other), which
+// earlierAnswersMayCome() tells for as long as they could, and the driver's first exchange tells
+// them from its own reply by its form (nothingFollows(), settle(); see
+// sensors/serialinstrument.h). They are kept by device, as it is: one unplugged and plugged in
+// again owes nothing. A pause close() promised the instrument (a meter that settles after leaving
+// remote mode) is kept the same way, and waited out before the first command after the open.
 //
 // A stop check (setStopCheck) ends a read or the wait for an answer owed within kStopPollMs once
 // it answers true: whoever waits for an instrument gives up when the operator stops, during a run
@@ -163,6 +172,11 @@ public:
     // plus kLateAnswerMs. The next sendCommand() waits for it and discards it. The exchange's
     // answer, when already owed longer, stays owed as long.
     void replyFailed(int stillDueMs = 0);
+    // The reply of the exchange under way began and stopped short (fewer bytes than it has came,
+    // and then nothing): what is left of it follows at once or not at all, so it is owed only
+    // until kLateAnswerMs after the last byte came (as replyFailed() when none came). The
+    // exchange's answer, when already owed longer, stays owed as long.
+    void replyCutShort();
     // One more answer may come, besides those owed already, until `dueMs` from now plus
     // kLateAnswerMs: a report the instrument sends of its own (the end of a measurement).
     void oweAnother(int dueMs);
@@ -170,6 +184,22 @@ public:
     void limitOwedWait(int ms);
     // Whether answers are owed (a snapshot).
     bool owesAnswers() const;
+    // Whether an answer the instrument owed when its port was last closed may still come (see the
+    // header comment); false once its time is over or earlierAnswersSettled() was called.
+    bool earlierAnswersMayCome() const;
+    // The reply just read was the instrument's own: it answers in turn, so what it owed from
+    // before has come or will not.
+    void earlierAnswersSettled();
+    // True when nothing arrives within `gapMs` after the reply just read: a reply followed at once
+    // by more was not one reply (an earlier answer and the start of this one's). What follows is
+    // left for the next command to discard. False on a stop or a failure.
+    bool nothingFollows(int gapMs);
+    // Reads and throws away what comes until nothing has come for `quietMs`, `boundMs` at most.
+    // False when a stop or a failure ended it.
+    bool settle(int quietMs, int boundMs);
+    // The bytes every answer of the instrument ends with (CR LF), when it ends every answer alike;
+    // empty (the default) when answers are told apart by pauses alone.
+    void setAnswerEnd(const QByteArray& end);
     // Asked (on the line's thread, from any call) while a read or the wait for an answer owed is
     // under way: true ends it within kStopPollMs, with what came so far. Empty: nothing stops a
     // wait but its time-out. The check must stay callable for the line's life.

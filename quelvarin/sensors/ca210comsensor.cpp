@@ -46,13 +46,18 @@ bool CA210SensorCOM::init()
     if (!openInstrumentPort(*port, line, tr("Can't open") + QStringLiteral(" %1"), tr("Open Sensor Error!")))
         return false;
 
-    for (const char* setup : {ca210com::kRemoteOn, ca210com::kSetup1, ca210com::kSetup2, ca210com::kSetup3}) {
+    // Entering remote mode is the first reply that can tell the instrument's own from an answer
+    // it still owed from before (a stopped reading's, which begins "OK00" as well).
+    CA210Cmd remote(ca210com::kRemoteOn, ca210com::kStatusLength);
+    if (!firstExchangeAfterOpen(*port, [&] { return doCmd(remote); }, [this] { return stopRequested(); }))
+        return false;
+    for (const char* setup : {ca210com::kSetup1, ca210com::kSetup2, ca210com::kSetup3}) {
         CA210Cmd command(setup, ca210com::kStatusLength);
         if (!doCmd(command))
             return false;
     }
     CA210ID id;
-    if (doCmd(id))
+    if (doCmd(id) && isSerialNumberText(id.serial))
         serialNumber = id.serial;
     connected = true;
     return true;

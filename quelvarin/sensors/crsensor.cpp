@@ -43,9 +43,13 @@ QString CRXXXCensor::readReply()
         // A stop ends the wait (a reading in the dark may take minutes) and fails the line.
         const qint64 left = m_deadlineMs - clock.elapsed();
         if (left <= 0 || port->failed() || stopRequested()) {
-            // The rest of the answer may still come, until the deadline when a stop cut the wait:
-            // the next command waits for it and throws it away.
-            port->replyFailed(int(qMax<qint64>(0, left)));
+            // The rest of the answer may still come, until the deadline when a stop cut the wait
+            // (at once when the stop cut a line that had begun): the next command waits for it
+            // and throws it away.
+            if (left > 0 && !m_pending.isEmpty())
+                port->replyCutShort();
+            else
+                port->replyFailed(int(qMax<qint64>(0, left)));
             m_pending.clear();
             return QString();
         }
@@ -140,9 +144,20 @@ bool CRXXXCensor::readHardwareInfo()
 {
     const platform::SerialExchange exchange(m_exchange);
     QString value;
-    if (!sendCommand(QStringLiteral("RC ID\r")) || !cr::field(lastReply, 4, &value))
+    // The identity is a reply of its own: a line that another followed at once was an answer the
+    // instrument still owed from before (a stopped reading's "Done"), not its serial number.
+    QString serial;
+    const auto identify = [&] {
+        QString id;
+        if (!sendCommand(QStringLiteral("RC ID\r")) || !cr::field(lastReply, 4, &id) || !isSerialNumberText(id)
+            || !m_pending.isEmpty())
+            return false;
+        serial = id;
+        return true;
+    };
+    if (!firstExchangeAfterOpen(*port, identify, [this] { return stopRequested(); }))
         return false;
-    serialNumber = value;
+    serialNumber = serial;
     if (!sendCommand(QStringLiteral("RC Model\r")) || !cr::field(lastReply, 4, &value))
         return false;
     model = value;

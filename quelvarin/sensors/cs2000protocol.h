@@ -31,6 +31,8 @@ inline constexpr char kIdentify[] = "IDDR\r\n";
 inline constexpr char kMeasureStart[] = "MEAS,1\r\n";
 inline constexpr char kMeasureAbort[] = "MEAS,0\r\n";
 inline constexpr char kColorimetric[] = "MEDR,2,0,01\r\n";
+// Every reply ends with these, and holds them nowhere else.
+inline constexpr char kReplyEnd[] = "\r\n";
 
 inline constexpr int kStatusLength = 6;     // "OK00" / "ERnn" CR LF
 inline constexpr int kIdentifyLength = 26;

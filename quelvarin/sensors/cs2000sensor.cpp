@@ -53,13 +53,17 @@ bool CS2000Sensor::init()
         return false;
     }
 
+    // Every answer ends with CR LF: answers that come together are told apart.
+    port->setAnswerEnd(cs2000::kReplyEnd);
+    // Entering remote mode is the first reply that can tell the instrument's own from an answer
+    // it still owed from before (the end of a stopped measurement, "OK00" too).
     Cs2000Cmd remote(cs2000::kRemoteOn, cs2000::kStatusLength);
-    if (!doCmd(remote)) {
+    if (!firstExchangeAfterOpen(*port, [&] { return doCmd(remote); }, [this] { return stopRequested(); })) {
         connected = false;
         return false;
     }
     Cs2000ID id;
-    if (doCmd(id))
+    if (doCmd(id) && isSerialNumberText(id.serial))
         serialNumber = id.serial;
     connected = true;
     return true;

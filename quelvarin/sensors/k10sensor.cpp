@@ -28,27 +28,49 @@ bool K10Sensor::init()
     }
 
     const platform::SerialExchange exchange(*port);
-    if (port->sendCommand(k10::kIdentifyCommand) < k10::kCommandLength) {
-        IMessageBox::ask(name, QStringLiteral("Communication Error!"));
+    bool written = true;
+    QString serial;
+    // The hardware information block, whole, with a serial number in it: bytes of an answer the
+    // instrument owed from before (a stopped reading's) are no identity.
+    const auto identify = [&] {
+        if (port->sendCommand(k10::kIdentifyCommand) < k10::kCommandLength) {
+            written = false;
+            return false;
+        }
+        written = true;
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray info;
+        while (info.size() < k10::kInfoLength && !port->failed() && !stopRequested()) {
+            const qint64 remaining = timing.identifyDeadlineMs - clock.elapsed();
+            if (remaining <= 0)
+                break;
+            info += port->read(k10::kInfoLength - info.size(), int(qMin<qint64>(remaining, timing.readTimeoutMs)));
+        }
+        if (info.size() < k10::kInfoLength) {
+            // The rest of the block may still come (at once when it began, else until the
+            // deadline, when a stop cut the wait): the next command waits for it and throws it
+            // away.
+            if (info.isEmpty())
+                port->replyFailed(int(qMax<qint64>(0, timing.identifyDeadlineMs - clock.elapsed())));
+            else
+                port->replyCutShort();
+            return false;
+        }
+        serial = k10::serialFromInfo(info);
+        if (!isSerialNumberText(serial)) {
+            qCDebug(platform::sensorLog) << "K10 hardware information without a serial number:" << serial;
+            port->replyFailed();
+            return false;
+        }
+        return true;
+    };
+    if (!firstExchangeAfterOpen(*port, identify, [this] { return stopRequested(); })) {
+        IMessageBox::ask(name, written ? QStringLiteral("Get Hardware information Error!")
+                                       : QStringLiteral("Communication Error!"));
         return false;
     }
-    QElapsedTimer clock;
-    clock.start();
-    QByteArray info;
-    while (info.size() < k10::kInfoLength && !port->failed() && !stopRequested()) {
-        const qint64 remaining = timing.identifyDeadlineMs - clock.elapsed();
-        if (remaining <= 0)
-            break;
-        info += port->read(k10::kInfoLength - info.size(), int(qMin<qint64>(remaining, timing.readTimeoutMs)));
-    }
-    if (info.size() < k10::kInfoLength) {
-        // The rest of the block may still come (until the deadline, when a stop cut the wait):
-        // the next command waits for it and throws it away.
-        port->replyFailed(int(qMax<qint64>(0, timing.identifyDeadlineMs - clock.elapsed())));
-        IMessageBox::ask(name, QStringLiteral("Get Hardware information Error!"));
-        return false;
-    }
-    serialNumber = k10::serialFromInfo(info);
+    serialNumber = serial;
     qCDebug(platform::sensorLog) << "K10 SerialNum" << serialNumber;
     connected = true;
     return true;
@@ -115,7 +137,12 @@ CColor K10Sensor::singleMeasure()
         const QByteArray reply = port->read(k10::kReplyLength, timing.readTimeoutMs);
         if (reply.size() < k10::kReplyLength) {
             qCDebug(platform::sensorLog) << "K10 read data error!";
-            port->replyFailed(int(qMax<qint64>(0, timing.longestAnswerMs - sinceCommand.elapsed())));
+            // A reply that began owes only its rest, which follows at once; one that did not
+            // begin may come as late as the instrument takes.
+            if (reply.isEmpty())
+                port->replyFailed(int(qMax<qint64>(0, timing.longestAnswerMs - sinceCommand.elapsed())));
+            else
+                port->replyCutShort();
             // Asked again a few times only: a silent or unplugged instrument fails the reading
             // instead of holding the run for ever, and a stop ends it at once.
             if (attempt >= timing.maxTries || clock.elapsed() >= timing.retryDeadlineMs || port->failed()

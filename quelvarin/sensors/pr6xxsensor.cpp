@@ -85,8 +85,14 @@ bool PR6xxSensor::exchange(PR6xxCmd& cmd, int deadlineMs, bool list)
     // A refused reply that did not come to its end may still be arriving (after a stop, for as
     // long as the instrument may take): the next command first lets the rest arrive and discards
     // it, rather than taking it for its own answer.
-    if (!ok && !ended)
-        port->replyFailed(stillDueMs);
+    if (!ok && !ended) {
+        // A reply the stop cut after it began owes only its rest, which follows at once: not the
+        // minutes a measurement or a list may take.
+        if (stillDueMs > 0 && !reply.isEmpty())
+            port->replyCutShort();
+        else
+            port->replyFailed(stillDueMs);
+    }
     return ok;
 }
 
@@ -112,8 +118,14 @@ bool PR6xxSensor::init()
     PR6xxCmd remote(pr6xx::kRemote, pr6xx::kRemoteLength);
     doCmd(remote, timing.setupDeadlineMs);
 
+    // The serial number is the first reply that can tell the instrument's own from an answer it
+    // still owed from before (a stopped measurement's values).
     PR6xxMCmd serial(pr6xx::kSerial, pr6xx::kSerialLength);
-    if (!doCmd(serial, timing.setupDeadlineMs)) {
+    const auto identify = [&] {
+        serial.text.clear();
+        return doCmd(serial, timing.setupDeadlineMs) && isSerialNumberText(QString::fromLatin1(serial.text));
+    };
+    if (!firstExchangeAfterOpen(*port, identify, [this] { return stopRequested(); })) {
         const QString title = name;
         platform::presentMessage([title] {
             auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, title, QStringLiteral("Get SN failed."),

@@ -1,7 +1,10 @@
 #include "sensors/serialinstrument.h"
 
 #include "appcore/imessagebox.h"
+#include "platform/logging.h"
 #include "sensors/sensor.h"
+
+#include <QDebug>
 
 #include <cmath>
 
@@ -25,4 +28,35 @@ bool readFiniteFloat(const QByteArray& field, float* out)
         return false;
     *out = v;
     return true;
+}
+
+bool firstExchangeAfterOpen(platform::SerialLine& port, const std::function<bool()>& exchange,
+                            const std::function<bool()>& stopRequested)
+{
+    for (;;) {
+        if (!port.earlierAnswersMayCome())
+            return exchange();
+        if (exchange() && port.nothingFollows(kEarlierAnswerGapMs)) {
+            port.earlierAnswersSettled();
+            return true;
+        }
+        if (stopRequested() || port.failed())
+            return false;
+        qCDebug(platform::sensorLog) << "serial port" << port.portName()
+                                     << "reply not the instrument's own: an earlier answer may still come; asked again";
+        if (!port.settle(kEarlierAnswerGapMs, kSettleBoundMs))
+            return false;
+    }
+}
+
+bool isSerialNumberText(const QString& serial)
+{
+    bool graphic = false;
+    for (const QChar c : serial) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u > 0x7E)
+            return false;
+        graphic = graphic || u != 0x20;
+    }
+    return graphic;
 }

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Opens `port` on the port last chosen (CSensor::lastPortName()) and applies `config`. When the
 // port does not open, shows `title` ("Open Sensor Error!" unless the driver translates it) with
 // `failText` (its %1 the port name) and answers false.
@@ -16,3 +18,30 @@ bool openInstrumentPort(platform::SerialLine& port, const platform::SerialConfig
 // The number a reply field holds (blanks around it allowed). None, or not a finite one ("nan",
 // "inf", beyond the range of a float): false, and *out is left as it was.
 bool readFiniteFloat(const QByteArray& field, float* out);
+
+// The first exchange of a connect whose reply can tell the instrument's own from an answer it
+// still owed from before its port was opened (the answer to a reading stopped before a Detach).
+// `exchange` sends its command, reads the reply and says whether the reply is of the form the
+// instrument gives that command. While such an earlier answer may still come
+// (SerialLine::earlierAnswersMayCome()), a reply is taken only when it is of that form and nothing
+// follows it (an instrument answers in turn: its own reply comes right behind an earlier
+// answer); otherwise what came is thrown away, the line is let fall quiet and the exchange is
+// asked again. So the connect takes as long as the instrument is in fact busy, and an answer lost
+// while the port was closed, or never given, costs it nothing. Once no earlier answer can come,
+// the exchange is asked as it always is, and its result is the answer. False too on a stop, or
+// when the line failed.
+bool firstExchangeAfterOpen(platform::SerialLine& port, const std::function<bool()>& exchange,
+                            const std::function<bool()>& stopRequested);
+
+// How long a reply must stand alone, and how long the line must stay quiet before it is asked
+// again, while an earlier answer may still come: an instrument sends the answers it owes one
+// right behind the other.
+inline constexpr int kEarlierAnswerGapMs = 300;
+// The longest one letting the line fall quiet takes (a line that chatters on is asked again all
+// the same).
+inline constexpr int kSettleBoundMs = 5000;
+
+// Whether `serial` has the form of an instrument's serial number: printable ASCII (blanks
+// allowed), at least one character that is not a blank. Bytes of a measurement, or an empty
+// text, are never taken for one.
+bool isSerialNumberText(const QString& serial);

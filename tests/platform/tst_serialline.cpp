@@ -158,8 +158,8 @@ private slots:
     void aCommandWrittenShortOwesItsAnswer();
     void everyAnswerOwedIsDiscardedBeforeTheNextCommand_data();
     void everyAnswerOwedIsDiscardedBeforeTheNextCommand();
-    void answersOwedAtACloseAreAwaitedAfterTheNextOpen_data();
-    void answersOwedAtACloseAreAwaitedAfterTheNextOpen();
+    void answersOwedAtACloseAreNotAwaitedAfterTheNextOpen_data();
+    void answersOwedAtACloseAreNotAwaitedAfterTheNextOpen();
     void aFarewellWaitsASecondAtMostAndItsAnswerStaysOwed_data();
     void aFarewellWaitsASecondAtMostAndItsAnswerStaysOwed();
     void aPausePromisedAtACloseComesBeforeTheNextCommand_data();
@@ -171,8 +171,14 @@ private slots:
     void usableFromTwoThreads();
     void closedLineReadsAndWritesNothing();
     void aLineLeftStuckInTheDeviceIsDestroyedSafely();
-    void anAnswerThatCameWhileClosedIsTakenAsCome_data();
-    void anAnswerThatCameWhileClosedIsTakenAsCome();
+    void nothingFollowsTellsAReplyFollowedAtOnce_data();
+    void nothingFollowsTellsAReplyFollowedAtOnce();
+    void settleReadsUntilTheLineFallsQuiet_data();
+    void settleReadsUntilTheLineFallsQuiet();
+    void answersThatEndAlikeSettleAnAnswerOwedEach_data();
+    void answersThatEndAlikeSettleAnAnswerOwedEach();
+    void aReplyCutShortOwesOnlyItsRest_data();
+    void aReplyCutShortOwesOnlyItsRest();
 };
 
 void TestSerialLine::comNamesMapToDevices_data()
@@ -611,10 +617,10 @@ void TestSerialLine::aFarewellWaitsForAnAnswerOwedOnlyAsLongAsLimited()
     QCOMPARE(line.read(2, 2000), QByteArray("OK"));
 }
 
-// A close's farewell goes out while a reading's answer is still owed (for as long as a reading
-// may take), and the instrument gives its reply right after that answer, in the same burst. The
-// first command of the next open waits for that burst and no longer: the farewell's reply is not
-// awaited to the reading's deadline.
+// A farewell goes out while a reading's answer is still owed (for as long as a reading may take),
+// and the instrument gives its reply right after that answer, in the same burst. The next command
+// waits for that burst and no longer: the farewell's reply is not awaited to the reading's
+// deadline.
 void TestSerialLine::aFarewellsReplyThatCameWithTheAnswerItFollowsHoldsNoCommand()
 {
     StoppableExchange bench(2000);
@@ -624,9 +630,7 @@ void TestSerialLine::aFarewellsReplyThatCameWithTheAnswerItFollowsHoldsNoCommand
     QVERIFY(bench.line.read(6, 200).isEmpty());
     bench.line.replyFailed(kDeadlineMs);
     QVERIFY(bench.line.farewell("BYE\r", 2, 300).isEmpty());
-    bench.line.close();
 
-    QVERIFY(bench.line.open());
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(bench.line.sendCommand("Q\r"), qint64(2));
@@ -722,61 +726,63 @@ void TestSerialLine::everyAnswerOwedIsDiscardedBeforeTheNextCommand()
     QVERIFY2(took < kDeadlineMs / 2, qPrintable(QString::number(took)));
 }
 
-void TestSerialLine::answersOwedAtACloseAreAwaitedAfterTheNextOpen_data()
+void TestSerialLine::answersOwedAtACloseAreNotAwaitedAfterTheNextOpen_data()
 {
     QTest::addColumn<Reopen>("reopen");
-    QTest::addColumn<bool>("stopped"); // the operator stops while the next command waits
-    QTest::addColumn<bool>("owed");    // the answer is still owed after the open
+    QTest::addColumn<bool>("realPort");   // what the instrument sends while the port is closed is lost
+    QTest::addColumn<bool>("flushFirst"); // the driver flushes the port after opening it
+    QTest::addColumn<bool>("mayCome");    // the earlier answer may still come after the open
 
-    QTest::newRow("by the same line") << Reopen::SameLine << false << true;
-    QTest::newRow("by a new line") << Reopen::NewLine << false << true;
-    QTest::newRow("by a new line, a stop ends the wait") << Reopen::NewLine << true << true;
-    QTest::newRow("another instrument under the same name owes nothing") << Reopen::NewDevice << false << false;
+    QTest::newRow("by the same line") << Reopen::SameLine << false << false << true;
+    QTest::newRow("by a new line") << Reopen::NewLine << false << false << true;
+    QTest::newRow("by a new line that flushes first") << Reopen::NewLine << false << true << true;
+    QTest::newRow("by a new line, on a real port") << Reopen::NewLine << true << false << true;
+    QTest::newRow("another instrument under the same name owes nothing")
+        << Reopen::NewDevice << false << false << false;
 }
 
 // The port closes while the instrument still owes an answer (a detach after a stopped reading);
-// it answers a moment after the port was opened again. The first command after the open must
-// not take that answer for its own.
-void TestSerialLine::answersOwedAtACloseAreAwaitedAfterTheNextOpen()
+// the answer comes while the port is closed. A real port loses it, and an instrument switched off
+// and on never gives it: the open waits for nothing, whatever the device held is purged, and the
+// first command goes out at once and reads its own reply. That the answer may still come is told
+// for as long as it could, to the driver's first exchange, which tells it by its form.
+void TestSerialLine::answersOwedAtACloseAreNotAwaitedAfterTheNextOpen()
 {
     QFETCH(Reopen, reopen);
-    QFETCH(bool, stopped);
-    QFETCH(bool, owed);
+    QFETCH(bool, realPort);
+    QFETCH(bool, flushFirst);
+    QFETCH(bool, mayCome);
     ReopenBench bench;
+    if (realPort)
+        bench.emu->losingWhatComesWhileClosed();
     QVERIFY(bench.line->open());
-    bench.emu->once("Q\r", SerialEmulator::Reply::silence());
+    bench.emu->once("Q\r", SerialEmulator::Reply("LATE01").after(300));
     QCOMPARE(bench.line->sendCommand("Q\r"), qint64(2));
     QVERIFY(bench.line->read(6, 100).isEmpty());
     bench.line->replyFailed(kDeadlineMs);
-    bench.emu->send("LATE01", 3000);
     bench.line->close();
+    QTest::qWait(600); // the answer comes meanwhile
 
     QVERIFY(bench.reopen(reopen));
-    QCOMPARE(bench.line->owesAnswers(), owed);
+    QVERIFY(!bench.line->owesAnswers());
+    QCOMPARE(bench.line->earlierAnswersMayCome(), mayCome);
     QElapsedTimer clock;
     clock.start();
-    if (stopped) {
-        StopLater stopper(bench.stop, 200);
-        QCOMPARE(bench.line->sendCommand("Q\r"), qint64(0));
-        stopper.join();
-        // The answer comes about three seconds after the close.
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(bench.emu->count("Q\r"), 1);
-        QVERIFY(bench.line->owesAnswers());
-        bench.stop.store(false);
-    }
+    if (flushFirst)
+        bench.line->flush();
     QCOMPARE(bench.line->sendCommand("Q\r"), qint64(2));
     const qint64 took = clock.elapsed();
     QVERIFY2(bench.line->read(6, 2000) == "GOOD02", qPrintable(bench.emu->logText()));
-    if (owed) {
-        // Waited for the answer, which came about three seconds after the close; its deadline
-        // (20 s) was not waited out.
-        QVERIFY2(took < kDeadlineMs / 2, qPrintable(QString::number(took)));
-    } else {
-        // Nothing of the earlier instrument's is waited for: the command goes out at once, where
-        // waiting for the answer owed would take twenty seconds.
-        QVERIFY2(took < 2500, qPrintable(QString::number(took)));
+    // Waiting for the answer owed would take twenty seconds.
+    QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+    if (realPort) {
+        const QList<SerialEmulator::LogEntry> log = bench.emu->log();
+        QVERIFY2(std::any_of(log.cbegin(), log.cend(), [](const SerialEmulator::LogEntry& e) { return e.lost; }),
+                 qPrintable(bench.emu->logText()));
     }
+    // Its own reply tells that the instrument answered in turn: nothing earlier is to come.
+    bench.line->earlierAnswersSettled();
+    QVERIFY(!bench.line->earlierAnswersMayCome());
 }
 
 void TestSerialLine::aFarewellWaitsASecondAtMostAndItsAnswerStaysOwed_data()
@@ -789,8 +795,9 @@ void TestSerialLine::aFarewellWaitsASecondAtMostAndItsAnswerStaysOwed_data()
 }
 
 // The last command before a close (leaving remote mode) while an answer is owed that never comes:
-// it waits a second at most, goes out all the same, and its own late answer is owed after it, to
-// the line that opens the port next.
+// it waits a second at most and goes out all the same. Its own late answer may come after the
+// next open, which waits for neither: the next command, once the line has been let fall quiet
+// past them, reads its own reply.
 void TestSerialLine::aFarewellWaitsASecondAtMostAndItsAnswerStaysOwed()
 {
     QFETCH(int, owedMs);
@@ -813,12 +820,17 @@ void TestSerialLine::aFarewellWaitsASecondAtMostAndItsAnswerStaysOwed()
     bench.line->close();
 
     QVERIFY(bench.reopen(Reopen::NewLine));
-    QVERIFY(bench.line->owesAnswers());
-    if (replyAfterMs < 0)
-        return; // the answer owed for long holds the next command until its deadline
-    // The answer that never comes is owed no longer when the farewell's arrives: that one is
-    // still owed, and the next command does not take it for its own.
+    QVERIFY(!bench.line->owesAnswers());
+    QVERIFY(bench.line->earlierAnswersMayCome());
+    if (replyAfterMs >= 0) {
+        // The farewell's reply comes after the open, as the first exchange's would.
+        QVERIFY(bench.line->settle(replyAfterMs, replyAfterMs + 2000));
+        QVERIFY2(bench.emu->count("BYE\r") == 1 && bench.emu->logText().contains("<< OK"),
+                 qPrintable(bench.emu->logText()));
+    }
+    clock.restart();
     QCOMPARE(bench.line->sendCommand("Q\r"), qint64(2));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(bench.line->read(6, 2000) == "GOOD02", qPrintable(bench.emu->logText()));
 }
 
@@ -1020,46 +1032,164 @@ void TestSerialLine::aLineLeftStuckInTheDeviceIsDestroyedSafely()
     QTest::qWait(500);
 }
 
-QV_TEST_MAIN_CORE(TestSerialLine)
-#include "tst_serialline.moc"
-
-void TestSerialLine::anAnswerThatCameWhileClosedIsTakenAsCome_data()
+void TestSerialLine::nothingFollowsTellsAReplyFollowedAtOnce_data()
 {
-    QTest::addColumn<bool>("flushFirst"); // the driver flushes the port after opening it
-    QTest::newRow("the first command reads it off") << false;
-    QTest::newRow("a flush after the open reads it off") << true;
+    QTest::addColumn<int>("followsAfterMs"); // when more comes after the reply read; -1: nothing
+    QTest::addColumn<bool>("alone");
+
+    QTest::newRow("nothing follows") << -1 << true;
+    QTest::newRow("another answer right behind it") << 0 << false;
+    QTest::newRow("more a moment later") << 100 << false;
+    QTest::newRow("more only well after the gap") << 1500 << true;
 }
 
-// The instrument answers a failed exchange while its port is closed (a Stop, a Detach, then a
-// connect): the answer waits in the device, and the next connect takes it as the answer owed
-// rather than throwing it away and then waiting out the owed answer's deadline for nothing.
-void TestSerialLine::anAnswerThatCameWhileClosedIsTakenAsCome()
+// A reply read to its length may be an earlier answer with this command's own right behind it:
+// nothingFollows() tells a reply that stands alone from one followed within the gap, and leaves
+// what followed for the next command to discard.
+void TestSerialLine::nothingFollowsTellsAReplyFollowedAtOnce()
 {
-    QFETCH(bool, flushFirst);
+    QFETCH(int, followsAfterMs);
+    QFETCH(bool, alone);
+    constexpr int kGapMs = 300;
     SerialEmulator emu;
     emu.bindTo(2);
-    emu.once("Q\r", SerialEmulator::Reply("LATE01").after(300));
-    emu.on("Q\r", SerialEmulator::Reply("GOOD02"));
-    constexpr int kOwedMs = 8000;
-    {
-        SerialLine line;
-        line.setPortName("COM2");
-        QVERIFY(line.open());
-        QCOMPARE(line.sendCommand("Q\r"), qint64(2));
-        QVERIFY(line.read(6, 50).isEmpty());
-        line.replyFailed(kOwedMs);
-        line.close();
-    }
-    QTest::qWait(600); // the answer comes meanwhile
-    SerialLine again;
-    again.setPortName("COM2");
-    QVERIFY(again.open());
+    QList<SerialEmulator::Reply> replies{SerialEmulator::Reply("LATE01")};
+    if (followsAfterMs >= 0)
+        replies << SerialEmulator::Reply("GOOD02").after(followsAfterMs);
+    emu.once("Q\r", replies);
+    emu.on("Q\r", SerialEmulator::Reply("OWN003"));
+    SerialLine line;
+    line.setPortName("COM2");
+    QVERIFY(line.open());
+    QCOMPARE(line.sendCommand("Q\r"), qint64(2));
+    QCOMPARE(line.read(6, 2000), QByteArray("LATE01"));
+    QCOMPARE(line.nothingFollows(kGapMs), alone);
+    if (followsAfterMs > kGapMs)
+        QTest::qWait(followsAfterMs); // what came after the gap goes before the next command
+    QCOMPARE(line.sendCommand("Q\r"), qint64(2));
+    QCOMPARE(line.read(6, 2000), QByteArray("OWN003"));
+}
+
+void TestSerialLine::settleReadsUntilTheLineFallsQuiet_data()
+{
+    QTest::addColumn<int>("chunks");   // bytes sent unasked, one chunk every `apartMs`
+    QTest::addColumn<int>("apartMs");
+    QTest::addColumn<int>("boundMs");  // settle()'s bound
+    QTest::addColumn<bool>("stopped"); // the operator stops meanwhile
+    QTest::addColumn<int>("minMs");    // how long it takes, at least and at most
+    QTest::addColumn<int>("maxMs");
+
+    QTest::newRow("a quiet line") << 0 << 0 << 5000 << false << 0 << 1200;
+    QTest::newRow("a burst in pieces, then quiet") << 5 << 100 << 5000 << false << 400 << 2000;
+    QTest::newRow("a line that chatters on: the bound") << 40 << 100 << 1500 << false << 1400 << 2900;
+    QTest::newRow("a line that chatters on: a stop") << 40 << 100 << 20000 << true << 0 << 2500;
+}
+
+// Letting the line fall quiet reads off what comes until nothing has come for the quiet time;
+// it is bounded, and a stop ends it.
+void TestSerialLine::settleReadsUntilTheLineFallsQuiet()
+{
+    QFETCH(int, chunks);
+    QFETCH(int, apartMs);
+    QFETCH(int, boundMs);
+    QFETCH(bool, stopped);
+    QFETCH(int, minMs);
+    QFETCH(int, maxMs);
+    constexpr int kQuietMs = 300;
+    StoppableExchange bench(0);
+    QVERIFY(bench.line.open());
+    for (int i = 0; i < chunks; ++i)
+        bench.emu.send("chatter", i * apartMs);
     QElapsedTimer clock;
     clock.start();
-    if (flushFirst)
-        again.flush();
-    QCOMPARE(again.sendCommand("Q\r"), qint64(2));
-    const qint64 waited = clock.elapsed();
-    QCOMPARE(again.read(6, 2000), QByteArray("GOOD02"));
-    QVERIFY2(waited < kOwedMs / 4, qPrintable(QString::number(waited)));
+    std::unique_ptr<StopLater> stopper;
+    if (stopped)
+        stopper = std::make_unique<StopLater>(bench.stop, 500);
+    QCOMPARE(bench.line.settle(kQuietMs, boundMs), !stopped);
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took >= minMs && took <= maxMs, qPrintable(QString::number(took)));
+    if (chunks > 0 && !stopped && boundMs > chunks * apartMs)
+        QVERIFY(bench.line.readAvailable(64).isEmpty()); // all of it was read off
 }
+
+void TestSerialLine::answersThatEndAlikeSettleAnAnswerOwedEach_data()
+{
+    QTest::addColumn<QByteArray>("end");  // what every answer ends with, as the driver told the line
+    QTest::addColumn<int>("secondAfterMs"); // when the second answer comes after the first
+    QTest::addColumn<int>("minMs");       // how long the next command waits, at least and at most
+    QTest::addColumn<int>("maxMs");
+
+    QTest::newRow("both in one burst") << QByteArray("\r\n") << 0 << 0 << 1200;
+    QTest::newRow("the second a moment after the first") << QByteArray("\r\n") << 600 << 500 << 1800;
+    // Without a known end one burst reads as one answer: the other is waited for to its deadline.
+    QTest::newRow("both in one burst, no end known") << QByteArray() << 0 << 2500 << 5000;
+}
+
+// Two answers are owed (an aborted measurement's end and the abort's acknowledgement); the
+// instrument gives them together. Each answer that comes settles one of them, so the next
+// command goes as soon as both have come, not at the deadline of the one left.
+void TestSerialLine::answersThatEndAlikeSettleAnAnswerOwedEach()
+{
+    QFETCH(QByteArray, end);
+    QFETCH(int, secondAfterMs);
+    QFETCH(int, minMs);
+    QFETCH(int, maxMs);
+    constexpr int kOwedMs = 2000;
+    SerialEmulator emu;
+    emu.bindTo(2);
+    emu.once("A\r", SerialEmulator::Reply::silence());
+    emu.on("Q\r", SerialEmulator::Reply("GOOD02\r\n"));
+    SerialLine line;
+    line.setPortName("COM2");
+    QVERIFY(line.open());
+    line.setAnswerEnd(end);
+    QCOMPARE(line.sendCommand("A\r"), qint64(2));
+    QVERIFY(line.read(6, 50).isEmpty());
+    line.replyFailed(kOwedMs);
+    line.oweAnother(kOwedMs);
+    QElapsedTimer clock;
+    clock.start();
+    emu.send("OK00\r\n");
+    emu.send("ER20\r\n", secondAfterMs);
+    QCOMPARE(line.sendCommand("Q\r"), qint64(2));
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took >= minMs && took <= maxMs, qPrintable(QString::number(took)));
+    QVERIFY2(line.read(8, 2000) == "GOOD02\r\n", qPrintable(emu.logText()));
+}
+
+void TestSerialLine::aReplyCutShortOwesOnlyItsRest_data()
+{
+    QTest::addColumn<int>("restAfterMs"); // when the rest of the reply comes; -1: never
+    QTest::addColumn<int>("maxMs");       // the longest the next command may wait
+
+    QTest::newRow("the rest never comes") << -1 << 2000;
+    QTest::newRow("the rest comes a moment later") << 300 << 2000;
+}
+
+// A reply that began and stopped short (a K-10's measurement cut by the line) owes only its
+// rest, which follows at once or not at all: the retry waits for it a second past the last byte,
+// not as long as the instrument may take for a whole answer (seconds), and never reads it.
+void TestSerialLine::aReplyCutShortOwesOnlyItsRest()
+{
+    QFETCH(int, restAfterMs);
+    QFETCH(int, maxMs);
+    SerialEmulator emu;
+    emu.bindTo(2);
+    emu.once("Q\r", restAfterMs < 0 ? SerialEmulator::Reply("LAT") : SerialEmulator::Reply("LATE01").split(3, restAfterMs));
+    emu.on("Q\r", SerialEmulator::Reply("GOOD02"));
+    SerialLine line;
+    line.setPortName("COM2");
+    QVERIFY(line.open());
+    QCOMPARE(line.sendCommand("Q\r"), qint64(2));
+    QCOMPARE(line.read(6, 150), QByteArray("LAT"));
+    line.replyCutShort();
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(line.sendCommand("Q\r"), qint64(2));
+    const qint64 took = clock.elapsed();
+    QVERIFY2(line.read(6, 2000) == "GOOD02", qPrintable(emu.logText()));
+    QVERIFY2(took < maxMs, qPrintable(QString::number(took)));
+}
+
+QV_TEST_MAIN_CORE(TestSerialLine)
+#include "tst_serialline.moc"

@@ -18,6 +18,8 @@ namespace {
 constexpr int kMaxUnmatched = 64 * 1024;
 // Longest sleep of the emulator thread when nothing is due (it is woken for new work anyway).
 constexpr int kIdlePollMs = 100;
+// How often the emulator looks whether the driver holds the port again, while it does not.
+constexpr int kHungUpPollMs = 5;
 
 qint64 steadyNs()
 {
@@ -173,6 +175,28 @@ void SerialEmulator::unplug()
     wake();
 }
 
+void SerialEmulator::losingWhatComesWhileClosed()
+{
+    QMutexLocker lock(&m_mutex);
+    // The emulator's own hold on the port goes, so that the master hears when the driver's goes.
+    if (m_slave >= 0) {
+        ::close(m_slave);
+        m_slave = -1;
+    }
+    m_losesWhileClosed = true;
+}
+
+bool SerialEmulator::hostHoldsPort() const
+{
+    if (m_master < 0)
+        return false;
+    // The master of a pseudo-terminal hangs up while no one has the slave open.
+    pollfd p{m_master, 0, 0};
+    if (::poll(&p, 1, 0) < 0)
+        return true;
+    return (p.revents & POLLHUP) == 0;
+}
+
 void SerialEmulator::setListening(bool on)
 {
     m_listening = on;
@@ -217,7 +241,9 @@ QString SerialEmulator::logText() const
 {
     QStringList lines;
     for (const LogEntry& e : log())
-        lines << QStringLiteral("%1 ms %2 %3").arg(e.ms, 6).arg(e.fromHost ? ">>" : "<<", printable(e.bytes));
+        lines << QStringLiteral("%1 ms %2 %3")
+                     .arg(e.ms, 6)
+                     .arg(e.fromHost ? ">>" : e.lost ? "<< lost, the port closed:" : "<<", printable(e.bytes));
     return lines.join('\n');
 }
 
@@ -341,6 +367,13 @@ void SerialEmulator::run()
                 while (!m_pending.isEmpty() && m_pending.first().dueMs == p.dueMs
                        && !m_pending.first().closeMaster)
                     p.bytes += m_pending.takeFirst().bytes;
+                if (m_losesWhileClosed && !hostHoldsPort()) {
+                    // A real port's receiver is off while it is closed: this is gone.
+                    LogEntry lost{t, false, p.bytes};
+                    lost.lost = true;
+                    m_log.append(lost);
+                    continue;
+                }
                 const ssize_t n = ::write(m_master, p.bytes.constData(), size_t(p.bytes.size()));
                 if (n > 0)
                     m_log.append(LogEntry{t, false, p.bytes.left(int(n))});
@@ -358,7 +391,13 @@ void SerialEmulator::run()
         pollfd fds[2];
         int count = 0;
         fds[count++] = pollfd{m_wakeRead, POLLIN, 0};
-        if (m_master >= 0 && m_listening)
+        // A master whose slave no one holds reports a hang-up at every poll: it is looked at
+        // again after a short sleep instead (what the driver wrote before it closed is still read).
+        const bool hungUp = m_losesWhileClosed && !hostHoldsPort();
+        if (hungUp)
+            timeout = qMin(timeout, kHungUpPollMs);
+        const bool readsMaster = m_master >= 0 && m_listening;
+        if (readsMaster && !hungUp)
             fds[count++] = pollfd{m_master, POLLIN, 0};
         if (::poll(fds, nfds_t(count), timeout) < 0 && errno != EINTR)
             break;
@@ -366,7 +405,7 @@ void SerialEmulator::run()
             while (::read(m_wakeRead, buffer, sizeof buffer) > 0) {
             }
         }
-        if (count > 1 && (fds[1].revents & POLLIN)) {
+        if ((count > 1 && (fds[1].revents & POLLIN)) || (readsMaster && hungUp)) {
             for (;;) {
                 const ssize_t n = ::read(m_master, buffer, sizeof buffer);
                 if (n <= 0)

@@ -92,6 +92,7 @@ public:
         qint64 ms;      // since the emulator started
         bool fromHost;  // true: the driver sent it; false: the emulator did
         QByteArray bytes;
+        bool lost = false; // sent while the driver did not hold the port (losingWhatComesWhileClosed)
     };
 
     SerialEmulator();
@@ -117,6 +118,11 @@ public:
     void send(const QByteArray& bytes, int delayMs = 0);
     // Closes the master now: the slave side sees a hang-up.
     void unplug();
+    // From now on what the instrument sends while the driver does not hold the port open is lost,
+    // as on a real port. Call it before the driver opens the port.
+    void losingWhatComesWhileClosed();
+    // Whether the driver holds the port open now (for an emulator losingWhatComesWhileClosed()).
+    bool hostHoldsPort() const;
     // While not listening the instrument reads nothing: what the driver writes stays in the
     // terminal, whose buffer a long command fills (so that the command is written short).
     void setListening(bool on);
@@ -178,5 +184,6 @@ private:
     qint64 m_startNs = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_listening{true};
+    std::atomic<bool> m_losesWhileClosed{false};
     std::thread m_thread;
 };
