@@ -85,8 +85,12 @@ void installNumberedInstrument(SerialEmulator& emu, int type, const std::shared_
                                bool refusesWhileBusy = false)
 {
     using Reply = SerialEmulator::Reply;
+    // A stopped measurement of no time (stoppedMs < 0) is never answered: the instrument was
+    // switched off and on.
     const auto timed = [last, stopped, stoppedMs](int n, const QByteArray& good) {
         last->store(n);
+        if (n == stopped && stoppedMs < 0)
+            return QList<Reply>{Reply::silence()};
         return QList<Reply>{Reply(good).after(n == stopped ? stoppedMs : kMeasurementMs)};
     };
     switch (type) {
@@ -121,6 +125,10 @@ void installNumberedInstrument(SerialEmulator& emu, int type, const std::shared_
     }
 }
 
+// What becomes of the answer to a reading stopped before a Detach, on a real port (which loses
+// what comes while it is closed).
+enum class StoppedAnswer { LostWhileClosed, NeverGiven, DuringTheConnect };
+
 // A K-10's reading waits long enough for a measurement of seconds (its own read gives up after
 // half a second and asks again).
 void holdSlowReadings(Measure* m)
@@ -151,6 +159,7 @@ void checkTheNextReadingsAreTheirOwn(MeasureRecorder& rec, Measure* m, const Ser
 } // namespace
 
 Q_DECLARE_METATYPE(Then)
+Q_DECLARE_METATYPE(StoppedAnswer)
 
 class TestSerialDriverRuns : public QObject
 {
@@ -174,6 +183,8 @@ private slots:
     void aReadingAStopCutShortIsNotTakenByTheNextRun();
     void aConnectAfterAStoppedReadingIsTheInstruments_data();
     void aConnectAfterAStoppedReadingIsTheInstruments();
+    void aConnectAfterAStoppedReadingOnARealPortIsTheInstruments_data();
+    void aConnectAfterAStoppedReadingOnARealPortIsTheInstruments();
     void aLateInstrumentsAnswerLandsInNoOtherRow_data();
     void aLateInstrumentsAnswerLandsInNoOtherRow();
 
@@ -719,6 +730,128 @@ void TestSerialDriverRuns::aConnectAfterAStoppedReadingIsTheInstruments()
     QCOMPARE(serials.count(), 1);
     QCOMPARE(serials.at(0).at(0).toString(), serial);
     QCOMPARE(boxes.count(), 0);
+    QVERIFY(m->loadProfile(profile));
+    QCOMPARE(boxes.count(), 0);
+
+    holdSlowReadings(m);
+    checkTheNextReadingsAreTheirOwn(*m_rec, m, emu, last->load(), perReading);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(boxes.count(), 0);
+    m->detachSensor();
+}
+
+void TestSerialDriverRuns::aConnectAfterAStoppedReadingOnARealPortIsTheInstruments_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("command"); // the measuring command, whose answers are numbered
+    QTest::addColumn<int>("stopped");        // which of them (from 1, connecting included) is cut
+    QTest::addColumn<int>("perReading");     // how many a reading takes; the last gives its value
+    QTest::addColumn<QString>("serial");     // the instrument's serial number
+    QTest::addColumn<StoppedAnswer>("answer");
+
+    struct Instrument
+    {
+        const char* name;
+        int type;
+        QByteArray command;
+        int stopped;
+        int perReading;
+        QString serial;
+    };
+    const Instrument instruments[] = {
+        {"K-10", SensorModel::K10, "\rN5\r", 1, 1, "K10A123"},
+        {"PR-6xx", SensorModel::PR6xx, "M2\r", 2, 1, "PR123456"},
+        {"CR-250", SensorModel::CR100, "M\r", 1, 1, "CR12345"},
+        {"CA-210", SensorModel::CA210, "XYZ\r\n", 1, 2, "123456789"},
+    };
+    const QList<QPair<const char*, StoppedAnswer>> answers{
+        {"the stopped answer given while the port is closed", StoppedAnswer::LostWhileClosed},
+        {"the stopped answer never given", StoppedAnswer::NeverGiven},
+        {"the stopped answer given during the connect", StoppedAnswer::DuringTheConnect},
+    };
+    for (const Instrument& i : instruments)
+        for (const auto& a : answers)
+            QTest::addRow("%s, %s", i.name, a.first)
+                << i.type << i.command << i.stopped << i.perReading << i.serial << a.second;
+}
+
+void TestSerialDriverRuns::aConnectAfterAStoppedReadingOnARealPortIsTheInstruments()
+{
+    // The operator stops half a second into a measurement, detaches the instrument and connects
+    // it again, on a real port: what the instrument sends while the port is closed is lost, and
+    // an instrument switched off and on never answers the stopped measurement. The connect waits
+    // for no answer that may never come (minutes for a reading), and takes no earlier answer for
+    // the instrument's identity: it takes as long as the instrument is in fact busy, and a few
+    // seconds more at most. The serial number is the instrument's, its profile opens, and the
+    // readings that follow are the answers to their own commands.
+    QFETCH(int, type);
+    QFETCH(QByteArray, command);
+    QFETCH(int, stopped);
+    QFETCH(int, perReading);
+    QFETCH(QString, serial);
+    QFETCH(StoppedAnswer, answer);
+    // Given 1.5 s after the stop, while the port is closed; or 7.5 s after it, while the connect
+    // made at once after the detach talks to the instrument: later than a K-10's driver owes it
+    // (a second past the read's five), as an instrument measuring a dark patch may be.
+    constexpr int kStopAfterMs = 500;
+    constexpr int kLostAnswerMs = 2000;
+    constexpr int kAnswerDuringTheConnectMs = 8000;
+    // The connect after an answer lost: the answer came (or would have) before it.
+    constexpr int kConnectAfterStopMs = 3000;
+    // What the connect may take beyond the instrument's being busy: its own exchanges, a reading
+    // while connecting (PR-6xx), the pause a CA-210 needs after leaving remote mode, and telling
+    // the instrument's reply from an earlier answer.
+    constexpr int kConnectMs = 4000;
+    const int stoppedMs = answer == StoppedAnswer::LostWhileClosed  ? kLostAnswerMs
+                          : answer == StoppedAnswer::NeverGiven     ? -1
+                                                                    : kAnswerDuringTheConnectMs;
+    SerialEmulator emu;
+    emu.bindTo(3);
+    emu.losingWhatComesWhileClosed();
+    const auto last = std::make_shared<std::atomic<int>>(0);
+    installNumberedInstrument(emu, type, last, stopped, stoppedMs);
+    MessageRecorder boxes;
+    Measure* m = m_thread->measure();
+    QVERIFY(m->openSensor(type));
+    QCOMPARE(m->sensor()->serialNumber, serial);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString profile = dir.filePath(QStringLiteral("instrument.alg"));
+    QVERIFY(m->saveProfile(profile));
+    holdSlowReadings(m);
+
+    {
+        StopDuringWait stop(emu, command, stopped, kStopAfterMs, [m] { m->stopMeasure(); });
+        m->setMode(MeasureGray);
+        m_rec->reset();
+        QVERIFY(m_thread->startMeasure());
+        QVERIFY2(m_rec->waitForEnd(20000), qPrintable(emu.logText()));
+        QVERIFY(stop.stopped());
+        QVERIFY(m->detachSensor());
+        if (answer == StoppedAnswer::LostWhileClosed)
+            QTest::qWait(int(qMax<qint64>(0, kConnectAfterStopMs - stop.msSinceStop())));
+    }
+    QCOMPARE(m_rec->events, (QStringList{"started", "stopped"}));
+
+    QSignalSpy serials(m, &Measure::sensorSNChanged);
+    QElapsedTimer connecting;
+    connecting.start();
+    QVERIFY2(m->openSensor(type), qPrintable(emu.logText()));
+    const qint64 connectMs = connecting.elapsed();
+    QVERIFY2(m->sensor()->serialNumber == serial,
+             qPrintable(QStringLiteral("serial number \"%1\"\n").arg(m->sensor()->serialNumber) + emu.logText()));
+    QCOMPARE(serials.count(), 1);
+    QCOMPARE(boxes.count(), 0);
+    // Busy until its stopped measurement ends, when that answer comes during the connect.
+    const int busyMs = answer == StoppedAnswer::DuringTheConnect ? kAnswerDuringTheConnectMs - kStopAfterMs : 0;
+    QVERIFY2(connectMs < busyMs + kConnectMs,
+             qPrintable(QStringLiteral("the connect took %1 ms\n").arg(connectMs) + emu.logText()));
+    // The case is the one named: the answer was lost, or came while the port was open again.
+    const QList<SerialEmulator::LogEntry> log = emu.log();
+    const bool lost = std::any_of(log.cbegin(), log.cend(), [](const SerialEmulator::LogEntry& e) { return e.lost; });
+    if (answer != StoppedAnswer::NeverGiven)
+        QVERIFY2(lost == (answer == StoppedAnswer::LostWhileClosed), qPrintable(emu.logText()));
     QVERIFY(m->loadProfile(profile));
     QCOMPARE(boxes.count(), 0);
 
