@@ -76,6 +76,7 @@ private slots:
     void stopEndsTheWaitForASlowOrSilentInstrument_data();
     void stopEndsTheWaitForASlowOrSilentInstrument();
     void closeLeavesRemoteModeAndTheNextConnectSettles();
+    void aConnectAtOnceAfterAStoppedReadingWaitsOnlyTheSettle();
     void closeWithASilentInstrumentTakesASecondAtMost_data();
     void closeWithASilentInstrumentTakesASecondAtMost();
 
@@ -563,6 +564,45 @@ void TestCA210SensorCOM::closeLeavesRemoteModeAndTheNextConnectSettles()
             greetingAt = e.ms;
     }
     QVERIFY2(farewellAt >= 0 && greetingAt - farewellAt >= ca210com::kCloseSettleMs - 50, qPrintable(emu.logText()));
+    again->close();
+}
+
+void TestCA210SensorCOM::aConnectAtOnceAfterAStoppedReadingWaitsOnlyTheSettle()
+{
+    // A reading the instrument answers 2.2 s after its command is stopped half a second in; the
+    // instrument is detached and connected again at once. Its answer, and the reply to the
+    // farewell after it, come during the second the instrument needs after leaving remote mode:
+    // the connect takes about that second, not the reading's deadline (minutes), and is the
+    // instrument's own.
+    SerialEmulator emu;
+    StopDuringWait stop(emu, "XYZ\r\n", 1, 500);
+    MessageRecorder boxes;
+    auto sensor = connectedSensor(emu, {kColour});
+    QVERIFY(sensor);
+    sensor->timing.setupDeadlineMs = 5000;
+    sensor->timing.measureDeadlineMs = 300000;
+    sensor->setStopCheck(stop.check());
+    emu.once("XYZ\r\n", Reply(ca210emulator::measurement(kStale)).after(2200));
+    QVERIFY(sensor->GetColor() == nullColor);
+    QVERIFY(stop.stopped());
+    stop.clear(); // the run's stop is over: the detach says farewell
+    sensor->close();
+    QCOMPARE(emu.count("COM,0\r\n"), 1);
+    sensor.reset();
+
+    auto again = std::make_unique<CA210SensorCOM>();
+    again->timing = quickTiming();
+    again->timing.setupDeadlineMs = 5000;
+    again->timing.measureDeadlineMs = 300000;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY2(again->init(), qPrintable(emu.logText()));
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took < 3000, qPrintable(QString::number(took) + "\n" + emu.logText()));
+    QCOMPARE(again->serialNumber, QString("123456789"));
+    const CColor c = again->GetColor();
+    QVERIFY2(near(c[1], kColour.y), qPrintable(QString::number(c[1]) + "\n" + emu.logText()));
+    QCOMPARE(boxes.count(), 0);
     again->close();
 }
 

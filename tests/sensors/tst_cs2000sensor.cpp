@@ -820,15 +820,19 @@ void TestCS2000Sensor::theEndStatusAnAbortBringsIsNotTheNextStartsReply_data()
 {
     QTest::addColumn<QList<Reply>>("abortAnswer"); // to "MEAS,0": its acknowledgement, then the end status
     QTest::addColumn<int>("nextRunAfterMs");       // after the stop
+    QTest::addColumn<int>("startWithinMs");        // the longest the next start may take; 0: no bound
 
     const Reply ok = cs2000emulator::status();
     // At once: as soon as the abort and its acknowledgement have crossed the line at 9600 baud.
     const Reply ack = Reply(ok).after(20);
     QTest::newRow("acknowledged at once, end status 300 ms later, next start within that time")
-        << QList<Reply>{ack, Reply(ok).after(300)} << 0;
+        << QList<Reply>{ack, Reply(ok).after(300)} << 0 << 0;
     QTest::newRow("end status 1.5 s after the acknowledgement, next start 1 s after the stop")
-        << QList<Reply>{ack, Reply(ok).after(1500)} << 1000;
-    QTest::newRow("no end status after the abort") << QList<Reply>{ack} << 0;
+        << QList<Reply>{ack, Reply(ok).after(1500)} << 1000 << 0;
+    QTest::newRow("no end status after the abort") << QList<Reply>{ack} << 0 << 0;
+    // Both answers came long before the start: nothing is left to wait for.
+    QTest::newRow("end status and acknowledgement together, next start 1 s after the stop")
+        << QList<Reply>{Reply(cs2000emulator::status() + cs2000emulator::status()).after(20)} << 1000 << 500;
 }
 
 // A stop in the wait for the end of a measurement aborts it. The instrument acknowledges the
@@ -838,6 +842,7 @@ void TestCS2000Sensor::theEndStatusAnAbortBringsIsNotTheNextStartsReply()
 {
     QFETCH(QList<Reply>, abortAnswer);
     QFETCH(int, nextRunAfterMs);
+    QFETCH(int, startWithinMs);
     SerialEmulator emu;
     StopDuringWait stop(emu, "MEAS,1\r\n", 1);
     emu.bindTo(1);
@@ -859,7 +864,12 @@ void TestCS2000Sensor::theEndStatusAnAbortBringsIsNotTheNextStartsReply()
     while (stop.msSinceStop() < nextRunAfterMs)
         QTest::qWait(10);
     stop.clear();
+    QElapsedTimer starting;
+    starting.start();
     QCOMPARE(sensor->startMeasure(), 1000);
+    const qint64 startTook = starting.elapsed();
+    if (startWithinMs > 0)
+        QVERIFY2(startTook < startWithinMs, qPrintable(QString::number(startTook) + "\n" + emu.logText()));
     const CColor c = sensor->GetColor();
     const QString wrong = differenceFromReading(c, sensor->spectrum, cs2000emulator::sceneAt(2), false);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong + "\n" + emu.logText()));

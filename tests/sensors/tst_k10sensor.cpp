@@ -70,6 +70,8 @@ private slots:
     void measurementFaultsEndInAColourOrTheNullColourWithinTheBound();
     void anAnswerBelongsToItsCommand_data();
     void anAnswerBelongsToItsCommand();
+    void aReplyCutShortOnceCostsTheReadingLittle_data();
+    void aReplyCutShortOnceCostsTheReadingLittle();
     void aStopEndsTheWaitForASilentInstrument_data();
     void aStopEndsTheWaitForASilentInstrument();
     void startMeasureMakesTheEngineWaitNothing();
@@ -237,6 +239,12 @@ void TestK10Sensor::identificationFaultsEndInAMessage_data()
     QTest::newRow("split inside the deadline is joined") << true << Reply(info).split(300, 100) << "" << "";
     QTest::newRow("read in slices of the port time-out") << true << Reply(info).split(100, 450) << "" << "";
     QTest::newRow("late start inside the deadline") << true << Reply(info).after(450) << "" << "";
+    // Bytes of a measurement where the serial number stands are no serial number.
+    QTest::newRow("serial number of control bytes")
+        << true << Reply(k10emulator::infoBlock(QByteArray("\xfd\b\0\0\0\0\0", 7))) << "K-10"
+        << "Get Hardware information Error!";
+    QTest::newRow("serial number all blanks") << true << Reply(k10emulator::infoBlock("       ")) << "K-10"
+                                              << "Get Hardware information Error!";
 }
 
 void TestK10Sensor::identificationFaultsEndInAMessage()
@@ -440,6 +448,38 @@ void TestK10Sensor::anAnswerBelongsToItsCommand()
                                 .arg(emu.count("\rN5\r"))
                                 .arg(emu.logText())));
     }
+}
+
+void TestK10Sensor::aReplyCutShortOnceCostsTheReadingLittle_data()
+{
+    QTest::addColumn<int>("cutAt"); // the bytes of the first reply that come
+    QTest::newRow("ten of fifteen bytes") << 10;
+    QTest::newRow("one byte") << 1;
+}
+
+// With the instrument's own timing: the reply to a measurement command stops short once and its
+// rest never comes. What is owed of it is its rest, which follows at once or not at all: the
+// retry waits a second for it, not the four seconds and one a whole late answer may take, and the
+// reading is the retry's own.
+void TestK10Sensor::aReplyCutShortOnceCostsTheReadingLittle()
+{
+    QFETCH(int, cutAt);
+    SerialEmulator emu;
+    emu.bindTo(1);
+    k10emulator::installScene(emu, kSerial, [cutAt](int n, const QByteArray& good) {
+        return QList<Reply>{n == 1 ? Reply(good.left(cutAt)) : Reply(good)};
+    });
+    MessageRecorder boxes;
+    K10Sensor sensor;
+    QVERIFY(sensor.init());
+    QElapsedTimer clock;
+    clock.start();
+    const CColor c = sensor.GetColor();
+    const qint64 took = clock.elapsed();
+    const k10emulator::Xyz own = k10emulator::sceneAt(2);
+    QVERIFY2(c != nullColor && near(c[1], own.y), qPrintable(QString::number(c[1]) + "\n" + emu.logText()));
+    QCOMPARE(emu.count("\rN5\r"), 2);
+    QVERIFY2(took < 3000, qPrintable(QString::number(took)));
 }
 
 void TestK10Sensor::aStopEndsTheWaitForASilentInstrument_data()
