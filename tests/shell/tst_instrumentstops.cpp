@@ -1,11 +1,14 @@
 // The operator's stop between runs. A run is stopped while the instrument owes the answer to one
 // of its readings; the next command that talks to the instrument first waits for that answer,
-// which may take minutes (a reading in the dark) or never come. The operator's Esc, a close of
-// the window or of the command's dialog, or the Options dialog's Cancel ends that wait within
-// about a second: the command fails as it fails when the instrument does not answer (a setting
-// left as it was; an empty row of the sensor calibration, which says that the reading failed),
-// takes nothing of the answer it gave up on, and leaves it owed, so that a later command does not take it either. A window close then
-// closes the window. While the window waits, the pointer shows that it is busy.
+// which may take minutes (a reading in the dark) or never come. A connect anew waits for no such
+// answer, but for the instrument's reply to its first question, which a busy instrument gives
+// only after the reading's. The operator's Esc, a close of the window or of the command's dialog,
+// or the Options dialog's Cancel ends that wait within about a second: the command fails as it
+// fails when the instrument does not answer (a setting left as it was; an empty row of the sensor
+// calibration, which says that the reading failed; not connected), sends nothing more, takes
+// nothing of the answer it gave up on, and leaves it owed, so that a later command does not take
+// it either. A window close then closes the window. While the window waits, the pointer shows
+// that it is busy.
 //
 // The dialogs run on their real exec(): the operator's choices and stops reach them while they
 // are up, as they reach the program.
@@ -256,8 +259,8 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait_data()
         << cr << Answer::Late << Command::Calibration << Stop::DialogClose;
     QTest::newRow("CR-250, silent to everything: calibration Measure, the window's close")
         << cr << Answer::Silent << Command::Calibration << Stop::WindowClose;
-    QTest::newRow("CR-250, reading never answered: connect anew, Esc")
-        << cr << Answer::Never << Command::Connect << Stop::Escape;
+    QTest::newRow("CR-250, silent to everything: connect anew, Esc")
+        << cr << Answer::Silent << Command::Connect << Stop::Escape;
     QTest::newRow("CR-250, reading answered late: connect anew, the window's close")
         << cr << Answer::Late << Command::Connect << Stop::WindowClose;
     // The CR-100's and CR-250's close says nothing to the instrument: no wait for a stop to end.
@@ -358,6 +361,7 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
     // The command, stopped about a second into its wait.
     Outcome outcome;
     QElapsedTimer sinceStop;
+    qint64 emuMsAtStop = -1; // the instrument's clock when the operator stopped
     QObject context; // ends the timers below with this function
     QTimer giveUp;
     giveUp.setSingleShot(true);
@@ -370,6 +374,7 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
         QTimer::singleShot(kCommandStopAfterMs, &context, [&, dialog, cancel] {
             outcome.busyPointer = QGuiApplication::overrideCursor()
                                   && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            emuMsAtStop = emu.msNow();
             sinceStop.start();
             switch (stop) {
             case Stop::Escape:
@@ -422,8 +427,9 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
         p.calibrateSensorAction()->trigger();
         QVERIFY(measure.seen);
     } else if (command == Command::Connect) {
-        // The stopped reading's answer stays owed to the instrument's port across the Detach:
-        // the connect waits for it before it asks the instrument who it is.
+        // The connect asks the instrument who it is (the CA-210 once the second it needs after
+        // leaving remote mode is over); a busy instrument answers the stopped reading first, a
+        // silent one nothing.
         QVERIFY(p.measure()->detachSensor());
         commandsBeforeConnect = emu.commands().size();
         stopLater(window.get(), nullptr);
@@ -488,8 +494,15 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
         // Not connected, and no box about it: the operator stopped the connect.
         QVERIFY(!p.measure()->sensor() || !p.measure()->sensor()->connected);
         QCOMPARE(texts(boxes), QStringList());
-        // Nothing went out once stopped: not the question of who it is.
-        QCOMPARE(emu.commands().mid(commandsBeforeConnect), QList<QByteArray>());
+        // Nothing went out once stopped: the question of who it is went before the stop, when
+        // it went at all (the CA-210's after its settle, which may end just before the stop), and
+        // was not asked again. What the line wrote as the stop came reaches the instrument
+        // within a few milliseconds.
+        constexpr qint64 kInFlightMs = 20;
+        for (const SerialEmulator::LogEntry& e : emu.log())
+            QVERIFY2(!e.fromHost || e.ms <= emuMsAtStop + kInFlightMs,
+                     qPrintable(QStringLiteral("sent %1 ms after the stop\n").arg(e.ms - emuMsAtStop) + emu.logText()));
+        QVERIFY(emu.commands().mid(commandsBeforeConnect).size() <= 1);
     } else if (command != Command::WindowClose) {
         QCOMPARE(fieldAfter, fieldBefore);
         if (answer != Answer::Silent) { // an instrument that hears nothing counts nothing
@@ -521,8 +534,9 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
     // takes it) waits for it, and takes its own.
     if (answer == Answer::Late) {
         if (command == Command::Connect) {
-            // A connect once more: it waits for the late answer, throws it away, and the
-            // instrument connects as itself.
+            // A connect once more: the instrument, still busy, answers the stopped reading and the
+            // stopped connect's question before this one's; the connect tells its own reply from
+            // them, and the instrument connects as itself.
             QVERIFY(p.measure()->openSensor(type));
             QCOMPARE(p.measure()->sensor()->serialNumber, isCr ? QString("CR12345") : QString("123456789"));
         }

@@ -136,6 +136,8 @@ public:
     // -1 when it has not come.
     qint64 msWhenSent(const QByteArray& command, int occurrence = 1) const;
     QString logText() const; // the log, one line per entry, for failure messages
+    // Now, in the log's milliseconds.
+    qint64 msNow() const { return now(); }
     void clearLog();
 
 private:
