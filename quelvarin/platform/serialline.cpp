@@ -924,7 +924,9 @@ qint64 SerialLine::sendCommand(const QByteArray& bytes)
         if (!p.usable())
             return -1;
         // Once the operator stopped, nothing goes out: its answer would only be owed in turn.
-        if (p.stopRequested() || !p.discardStale(name)) {
+        // Asked again once the wait is over: a stop that came at its very end still holds the
+        // command back.
+        if (p.stopRequested() || !p.discardStale(name) || p.stopRequested()) {
             qCDebug(platformLog).noquote() << "serial port" << name << "sent no command: stopped, with"
                                            << p.owed.size() << "answers still owed";
             return 0;
