@@ -93,6 +93,8 @@ bool isOperatorInput(QEvent::Type type)
 
 // The operator asked the GUI thread's operation under way to stop; read on any thread.
 std::atomic<bool> operatorStop{false};
+// How (an OperatorStop), set before operatorStop.
+std::atomic<int> operatorStopHow{int(OperatorStop::None)};
 
 // The dynamic property of a control whose click stops an operation.
 const char kStopControlProperty[] = "quelvarin_stopsOperation";
@@ -113,6 +115,12 @@ struct GuiWaits
     bool releasePosted = false;
     QTimer* busyCursorTimer = nullptr; // runs from the start of a wait refusing input
     bool busyCursorShown = false;
+    // Event loops run on behalf of others: those of the waits (their timers, sockets and queued
+    // calls) and of the boxes that wait for the operator. The operation's own code runs at the
+    // depth at which it began.
+    int others = 0;
+    int operationOthers = 0;
+    bool stopTold = false; // the stopped operation has told the operator what became of it
 };
 
 GuiWaits& guiWaits()
@@ -150,6 +158,19 @@ bool operationUnderWay()
 void forgetOperatorStop()
 {
     operatorStop.store(false);
+    operatorStopHow.store(int(OperatorStop::None));
+    guiWaits().stopTold = false;
+}
+
+// The first wait or GuiThreadBusy scope of an operation: it starts with no stop, and its own
+// code runs at the depth of event loops it began at.
+void operationBegins()
+{
+    GuiWaits& w = guiWaits();
+    if (operationUnderWay())
+        return;
+    forgetOperatorStop();
+    w.operationOthers = w.others;
 }
 
 // The pointer shows that the program is busy while a wait refusing input lasts more than a
@@ -184,9 +205,18 @@ void refusingEnds()
     }
 }
 
-void requestOperatorStop()
+void requestOperatorStop(OperatorStop how)
 {
-    if (!operationUnderWay() || operatorStop.exchange(true))
+    if (!operationUnderWay())
+        return;
+    // A close outweighs an Esc or a Cancel before it: the window goes, and nothing may hold it up.
+    if (how == OperatorStop::WindowClose) {
+        operatorStopHow.store(int(how));
+    } else {
+        int none = int(OperatorStop::None);
+        operatorStopHow.compare_exchange_strong(none, int(how));
+    }
+    if (operatorStop.exchange(true))
         return;
     // The waits under way ask their conditions again, the driver's stop check among them.
     for (QEventLoop* loop : guiWaits().loops)
@@ -249,9 +279,10 @@ protected:
             if (takesInput(watched))
                 return false;
             // Refused, but heard: the operator wants what the program waits for to stop.
-            if ((type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-                || (type == QEvent::MouseButtonPress && isStopControl(watched)))
-                requestOperatorStop();
+            if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                requestOperatorStop(OperatorStop::Escape);
+            else if (type == QEvent::MouseButtonPress && isStopControl(watched))
+                requestOperatorStop(OperatorStop::StopControl);
             if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)
                 event->ignore(); // no one takes a refused drag
             return true;
@@ -265,7 +296,7 @@ protected:
             if (!w.closeAfterwards.contains(widget))
                 w.closeAfterwards.append(widget);
             // The window closes once the operation is over, which it then need not finish.
-            requestOperatorStop();
+            requestOperatorStop(OperatorStop::WindowClose);
             return true;
         }
         return false;
@@ -291,8 +322,7 @@ public:
     RefusingFrame()
     {
         GuiWaits& w = guiWaits();
-        if (!operationUnderWay())
-            forgetOperatorStop();
+        operationBegins();
         if (w.shownSince.isEmpty()) {
             w.refusal = new InputRefusal;
             QCoreApplication::instance()->installEventFilter(w.refusal);
@@ -315,6 +345,17 @@ public:
     }
     RefusingFrame(const RefusingFrame&) = delete;
     RefusingFrame& operator=(const RefusingFrame&) = delete;
+};
+
+// While one lives, the GUI thread handles events for others: what runs meanwhile (a timer, a
+// socket, a queued call, the operator's answer to a box) is not the operation's own code.
+class ForOthers
+{
+public:
+    ForOthers() { ++guiWaits().others; }
+    ~ForOthers() { --guiWaits().others; }
+    ForOthers(const ForOthers&) = delete;
+    ForOthers& operator=(const ForOthers&) = delete;
 };
 
 } // namespace
@@ -408,9 +449,13 @@ bool waitRefusingInput(const std::function<bool()>& finished, int boundMs)
             return false;
         QEventLoop loop;
         loops.append(&loop);
-        // The condition is asked again at least this often: a stop check turns true on another
-        // thread without waking the wait.
-        const int refused = execFor(loop, qMin<qint64>(remaining, kStopPollMs));
+        int refused = 0;
+        {
+            const ForOthers others;
+            // The condition is asked again at least this often: a stop check turns true on
+            // another thread without waking the wait.
+            refused = execFor(loop, qMin<qint64>(remaining, kStopPollMs));
+        }
         loops.removeOne(&loop);
         if (refused != 0) {
             // The application is quitting and no event loop runs any more: handle events as they
@@ -423,6 +468,7 @@ bool waitRefusingInput(const std::function<bool()>& finished, int boundMs)
             bound.setSingleShot(true);
             bound.setTimerType(Qt::PreciseTimer);
             bound.start(int(qBound<qint64>(0, deadline.remainingTime(), kStopPollMs)));
+            const ForOthers others;
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
     }
@@ -447,8 +493,7 @@ GuiThreadBusy::GuiThreadBusy()
 {
     if (!m_counted)
         return;
-    if (!operationUnderWay())
-        forgetOperatorStop();
+    operationBegins();
     ++guiWaits().busy;
 }
 
@@ -456,15 +501,60 @@ GuiThreadBusy::~GuiThreadBusy()
 {
     if (!m_counted)
         return;
-    --guiWaits().busy;
+    GuiWaits& w = guiWaits();
+    --w.busy;
     if (!operationUnderWay())
         forgetOperatorStop();
     releaseDeferredCloses();
 }
 
+AwaitingOperator::AwaitingOperator()
+    : m_counted(QCoreApplication::instance() && isGuiThread())
+{
+    if (!m_counted)
+        return;
+    ++guiWaits().others;
+}
+
+AwaitingOperator::~AwaitingOperator()
+{
+    if (!m_counted)
+        return;
+    --guiWaits().others;
+}
+
 bool operatorStopRequested()
 {
     return operatorStop.load();
+}
+
+OperatorStop operatorStopKind()
+{
+    if (!operatorStop.load())
+        return OperatorStop::None;
+    return OperatorStop(operatorStopHow.load());
+}
+
+bool stoppedOperationsOwnCode()
+{
+    if (!QCoreApplication::instance() || !isGuiThread() || !operatorStop.load() || !operationUnderWay())
+        return false;
+    const GuiWaits& w = guiWaits();
+    return w.others == w.operationOthers;
+}
+
+bool claimStopReport()
+{
+    if (!stoppedOperationsOwnCode())
+        return false;
+    const OperatorStop how = operatorStopKind();
+    if (how != OperatorStop::Escape && how != OperatorStop::StopControl)
+        return false;
+    GuiWaits& w = guiWaits();
+    if (w.stopTold)
+        return false;
+    w.stopTold = true;
+    return true;
 }
 
 void markStopControl(QObject* control)

@@ -25,6 +25,11 @@
 // ends. A driver hears of it through its stop check, as of a run's stop, and gives up its waits
 // for the instrument within about a second: the operation fails as it fails when the instrument
 // does not answer.
+//
+// What the operator is told of it: after an Esc or a Cancel, the first box the stopped operation raises itself tells what became of it
+// (as it tells its failure without a stop) and the rest are only logged; after a close of a
+// window none is shown, since it would hold up the close. A box raised by other work meanwhile
+// (a timer, a socket, a queued call run by one of the operation's waits) is shown as ever.
 
 #include <QtGlobal>
 
@@ -81,6 +86,41 @@ void wakeGuiWaits();
 // Any thread: the operator asked the GUI thread's operation under way to stop (see the header
 // comment). False when no operation is under way.
 bool operatorStopRequested();
+
+// How the operator stopped the GUI thread's operation under way. A close, which ends the window
+// and with it what was asked of it, outweighs an Esc or a Cancel that came before it.
+enum class OperatorStop {
+    None,        // not stopped, or no operation under way
+    Escape,      // the Esc key
+    StopControl, // a click on a control marked with markStopControl() (a dialog's Cancel)
+    WindowClose, // the operator closed one of the program's windows
+};
+OperatorStop operatorStopKind();
+
+// GUI thread: the operator stopped the operation under way, and the code running now is the
+// operation's own, not work run from one of its waits (a timer, a socket, a queued call) nor
+// from the loop of a box that waits for the operator.
+bool stoppedOperationsOwnCode();
+
+// GUI thread, the stopped operation's own code: whether it is to tell the operator what became
+// of it. True once per operation stopped by an Esc or a Cancel (the caller then tells it); false
+// after a close of a window, for a second report, and when nothing stopped it.
+bool claimStopReport();
+
+// While one lives on the GUI thread, a window waits for the operator's answer (a message box):
+// what runs from that window's event loop is not the operation's own code. The message presenter
+// holds one around every box it runs.
+class AwaitingOperator
+{
+public:
+    AwaitingOperator();
+    ~AwaitingOperator();
+    AwaitingOperator(const AwaitingOperator&) = delete;
+    AwaitingOperator& operator=(const AwaitingOperator&) = delete;
+
+private:
+    bool m_counted = false;
+};
 
 // A click on `control` during an operation asks it to stop (the Cancel of a dialog whose commands
 // talk to an instrument); at other times the control works as ever.

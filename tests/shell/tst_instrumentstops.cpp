@@ -6,6 +6,8 @@
 // left as it was; an empty row of the sensor calibration, which says that the reading failed),
 // takes nothing of the answer it gave up on, and leaves it owed, so that a later command does not take it either. A window close then
 // closes the window. While the window waits, the pointer shows that it is busy.
+// After an Esc the operator is told once what became of a connect or a reading, as its failure is
+// told without a stop (the connect's and the reading's failure box); after a close nothing.
 //
 // The dialogs run on their real exec(): the operator's choices and stops reach them while they
 // are up, as they reach the program.
@@ -478,18 +480,22 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
 
     // It failed as a command fails that the instrument does not answer, and nothing of it went
     // out once stopped.
+    const bool told = stop == Stop::Escape || stop == Stop::Cancel;
     if (command == Command::Calibration) {
         QCOMPARE(outcome.row, (QStringList{QString(), QString(), QString()}));
-        // The operator stopped it: no "Sensor reading failed!" box, which would hold up a close.
-        QCOMPARE(texts(boxes), QStringList());
+        // After an Esc the reading's failure box, once; after a close none, which would hold the
+        // close up.
+        QCOMPARE(texts(boxes), told ? QStringList{"Sensor reading failed!"} : QStringList());
         if (stop == Stop::DialogClose)
             QVERIFY(outcome.dialogClosedItself);
     } else if (command == Command::Connect) {
-        // Not connected, and no box about it: the operator stopped the connect.
+        // Not connected. After an Esc the connect's own failure box says so, the first of those
+        // it raises without a stop; after a close none.
         QVERIFY(!p.measure()->sensor() || !p.measure()->sensor()->connected);
-        QCOMPARE(texts(boxes), QStringList());
+        const QString failure = isCr ? QString("Hardware Information Read Error") : QString("Initialize sensor failed!");
+        QCOMPARE(texts(boxes), told ? QStringList{failure} : QStringList());
         // Nothing went out once stopped: not the question of who it is.
-        QCOMPARE(emu.commands().mid(commandsBeforeConnect), QList<QByteArray>());
+        QVERIFY2(emu.commands().mid(commandsBeforeConnect).isEmpty(), qPrintable(emu.logText()));
     } else if (command != Command::WindowClose) {
         QCOMPARE(fieldAfter, fieldBefore);
         if (answer != Answer::Silent) { // an instrument that hears nothing counts nothing
