@@ -113,13 +113,15 @@ struct GuiWaits
     QList<QPointer<QWidget>> closeAfterwards;
     int busy = 0; // GuiThreadBusy scopes alive
     bool releasePosted = false;
-    QTimer* busyCursorTimer = nullptr; // runs from the start of a wait refusing input
+    QTimer* busyCursorTimer = nullptr; // runs from the start of an operation's first wait
     bool busyCursorShown = false;
+    bool pointerCheckPosted = false;
     // Event loops run on behalf of others: those of the waits (their timers, sockets and queued
     // calls) and of the boxes that wait for the operator. The operation's own code runs at the
     // depth at which it began.
     int others = 0;
     int operationOthers = 0;
+    int awaitingOperator = 0; // AwaitingOperator scopes alive
     bool stopTold = false; // the stopped operation has told the operator what became of it
 };
 
@@ -173,9 +175,10 @@ void operationBegins()
     w.operationOthers = w.others;
 }
 
-// The pointer shows that the program is busy while a wait refusing input lasts more than a
-// moment (not while a box of the operation waits for the operator).
-void refusingBegins()
+// The pointer shows that the program is busy while the GUI thread's waits have lasted more than
+// a moment: counted from the first wait of an operation (a series of short steps shows it too),
+// gone when the operation ends, never over a box that waits for the operator.
+void startBusyPointerClock()
 {
     GuiWaits& w = guiWaits();
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -185,16 +188,17 @@ void refusingBegins()
         w.busyCursorTimer->setSingleShot(true);
         QObject::connect(w.busyCursorTimer, &QTimer::timeout, [] {
             GuiWaits& w = guiWaits();
-            if (w.shownSince.isEmpty() || w.busyCursorShown)
+            if (w.shownSince.isEmpty() || w.busyCursorShown || w.awaitingOperator > 0)
                 return;
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
             w.busyCursorShown = true;
         });
     }
-    w.busyCursorTimer->start(kBusyCursorAfterMs);
+    if (!w.busyCursorShown && !w.busyCursorTimer->isActive())
+        w.busyCursorTimer->start(kBusyCursorAfterMs);
 }
 
-void refusingEnds()
+void liftBusyPointer()
 {
     GuiWaits& w = guiWaits();
     if (w.busyCursorTimer)
@@ -203,6 +207,36 @@ void refusingEnds()
         w.busyCursorShown = false;
         QGuiApplication::restoreOverrideCursor();
     }
+}
+
+void refusingBegins()
+{
+    startBusyPointerClock();
+}
+
+// The outermost wait ended. Outside an operation the pointer goes now. Inside one it stays for
+// the operation's next wait (the next step of a series); should the operation go on to anything
+// but a wait that handles events, the pointer goes then.
+void refusingEnds()
+{
+    GuiWaits& w = guiWaits();
+    if (w.busy == 0) {
+        liftBusyPointer();
+        return;
+    }
+    const bool pointerPending = w.busyCursorShown || (w.busyCursorTimer && w.busyCursorTimer->isActive());
+    if (!pointerPending || w.pointerCheckPosted)
+        return;
+    w.pointerCheckPosted = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            GuiWaits& w = guiWaits();
+            w.pointerCheckPosted = false;
+            if (w.shownSince.isEmpty())
+                liftBusyPointer();
+        },
+        Qt::QueuedConnection);
 }
 
 void requestOperatorStop(OperatorStop how)
@@ -503,8 +537,10 @@ GuiThreadBusy::~GuiThreadBusy()
         return;
     GuiWaits& w = guiWaits();
     --w.busy;
-    if (!operationUnderWay())
+    if (!operationUnderWay()) {
         forgetOperatorStop();
+        liftBusyPointer();
+    }
     releaseDeferredCloses();
 }
 
@@ -513,14 +549,22 @@ AwaitingOperator::AwaitingOperator()
 {
     if (!m_counted)
         return;
-    ++guiWaits().others;
+    GuiWaits& w = guiWaits();
+    ++w.others;
+    ++w.awaitingOperator;
+    liftBusyPointer();
 }
 
 AwaitingOperator::~AwaitingOperator()
 {
     if (!m_counted)
         return;
-    --guiWaits().others;
+    GuiWaits& w = guiWaits();
+    --w.others;
+    --w.awaitingOperator;
+    // A box that came during a wait: the wait goes on, and so does the busy pointer's clock.
+    if (!w.shownSince.isEmpty() && w.awaitingOperator == 0)
+        startBusyPointerClock();
 }
 
 bool operatorStopRequested()

@@ -30,6 +30,8 @@
 // (as it tells its failure without a stop) and the rest are only logged; after a close of a
 // window none is shown, since it would hold up the close. A box raised by other work meanwhile
 // (a timer, a socket, a queued call run by one of the operation's waits) is shown as ever.
+// While a wait lasts more than a moment the pointer shows that the program is busy, across a
+// series of waits of the same operation too, but never over a box that waits for the operator.
 
 #include <QtGlobal>
 
@@ -64,7 +66,8 @@ bool delayUnlessStopped(int ms, const std::function<bool()>& stopped);
 // Waits until `since` reads `untilMs`, in steps of kStopPollMs, each a delayUnlessStopped() of its
 // own (so that under a test's hook `stopped()` is asked between the steps too): true when the time
 // was reached, false when stopped first. A driver waits out this way what an instrument it could
-// not abort is still doing.
+// not abort is still doing. Inside an operation of the GUI thread the series is one wait to the
+// operator: the busy pointer stays across its steps.
 bool delayUntilUnlessStopped(const QElapsedTimer& since, qint64 untilMs, const std::function<bool()>& stopped);
 
 // Replaces the hook used by delay() and returns the previous one; an empty hook restores the real
@@ -108,8 +111,8 @@ bool stoppedOperationsOwnCode();
 bool claimStopReport();
 
 // While one lives on the GUI thread, a window waits for the operator's answer (a message box):
-// what runs from that window's event loop is not the operation's own code. The message presenter
-// holds one around every box it runs.
+// the busy pointer is lifted meanwhile, and what runs from that window's event loop is not the
+// operation's own code. The message presenter holds one around every box it runs.
 class AwaitingOperator
 {
 public:

@@ -46,7 +46,8 @@ int presentMessageBox(QMessageBox& box)
         QMutexLocker lock(&presenterMutex);
         presenter = installedPresenter();
     }
-    // The box waits for the operator: what runs from its loop is not the operation's own.
+    // The box waits for the operator: no busy pointer over it, and what runs from its loop is
+    // not the operation's own.
     const AwaitingOperator answer;
     return presenter ? presenter(box) : runModally(box);
 }
