@@ -1,6 +1,7 @@
 #include "platform/eventwait.h"
 
 #include "platform/guithread.h"
+#include "platform/waitnotice.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -20,6 +21,8 @@
 #include <QWindow>
 
 #include <atomic>
+#include <climits>
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -116,6 +119,9 @@ struct GuiWaits
     QTimer* busyCursorTimer = nullptr; // runs from the start of an operation's first wait
     bool busyCursorShown = false;
     bool pointerCheckPosted = false;
+    // What the operation under way waits for, innermost last (GuiThreadBusy scopes that say so).
+    QStringList described;
+    int noticedWaits = 0; // waits whose notice stands for the waits inside them
     // Event loops run on behalf of others: those of the waits (their timers, sockets and queued
     // calls) and of the boxes that wait for the operator. The operation's own code runs at the
     // depth at which it began.
@@ -392,6 +398,34 @@ public:
     ForOthers& operator=(const ForOthers&) = delete;
 };
 
+// The notice of a wait of a described operation, lasting `boundMs` at most. A wait inside one
+// that has its notice (a step of a series, a wait of work run by the wait) adds none, nor does a
+// wait too short ever to show one.
+class DescribedWaitNotice
+{
+public:
+    explicit DescribedWaitNotice(qint64 boundMs)
+    {
+        GuiWaits& w = guiWaits();
+        if (w.described.isEmpty() || w.noticedWaits > 0 || boundMs <= kWaitNoticeAfterMs)
+            return;
+        ++w.noticedWaits;
+        m_notice.emplace(w.described.last(), int(qMin<qint64>(boundMs, INT_MAX)));
+    }
+    ~DescribedWaitNotice()
+    {
+        if (!m_notice)
+            return;
+        m_notice.reset();
+        --guiWaits().noticedWaits;
+    }
+    DescribedWaitNotice(const DescribedWaitNotice&) = delete;
+    DescribedWaitNotice& operator=(const DescribedWaitNotice&) = delete;
+
+private:
+    std::optional<InstrumentWaitNotice> m_notice;
+};
+
 } // namespace
 
 void waitProcessingEvents(int ms)
@@ -461,6 +495,10 @@ bool delayUnlessStopped(int ms, const std::function<bool()>& stopped)
 bool delayUntilUnlessStopped(const QElapsedTimer& since, qint64 untilMs, const std::function<bool()>& stopped)
 {
     const qint64 left = untilMs - since.elapsed();
+    // One wait to the operator, not one per step.
+    std::optional<DescribedWaitNotice> notice;
+    if (QCoreApplication::instance() && isGuiThread() && operationUnderWay())
+        notice.emplace(left);
     for (qint64 waited = 0; waited < left && since.elapsed() < untilMs; waited += kStopPollMs) {
         const int step = int(qMin<qint64>(kStopPollMs, left - waited));
         if (!delayUnlessStopped(step, stopped))
@@ -474,6 +512,7 @@ bool waitRefusingInput(const std::function<bool()>& finished, int boundMs)
     Q_ASSERT(isGuiThread() && QCoreApplication::instance());
     const QDeadlineTimer deadline(qMax(0, boundMs), Qt::PreciseTimer);
     const RefusingFrame frame;
+    const DescribedWaitNotice notice(boundMs);
     QList<QEventLoop*>& loops = guiWaits().loops;
     for (;;) {
         if (finished())
@@ -531,11 +570,22 @@ GuiThreadBusy::GuiThreadBusy()
     ++guiWaits().busy;
 }
 
+GuiThreadBusy::GuiThreadBusy(const QString& what)
+    : GuiThreadBusy()
+{
+    if (!m_counted || what.isEmpty())
+        return;
+    guiWaits().described.append(what);
+    m_described = true;
+}
+
 GuiThreadBusy::~GuiThreadBusy()
 {
     if (!m_counted)
         return;
     GuiWaits& w = guiWaits();
+    if (m_described)
+        w.described.removeLast();
     --w.busy;
     if (!operationUnderWay()) {
         forgetOperatorStop();
