@@ -2,6 +2,7 @@
 
 #include "platform/eventwait.h"
 #include "platform/settings.h"
+#include "platform/waitnotice.h"
 #include "sensors/crsensor.h"
 #include "sensors/sensor.h"
 
@@ -33,13 +34,20 @@ SensorPage::CalibrationOpener& calibrationOpener()
 
 // A setting sent to the instrument, one operation (a choice that makes two settings is one, so
 // that the operator's stop of the first stops the second too, rather than leaving it to wait for
-// the instrument as long again). A long wait of it says in the dialog what it waits for.
+// the instrument as long again). A long wait of it says in the dialog what it waits for. A setting
+// that fails tells nothing (the driver keeps its value); one the operator stopped with Esc or
+// Cancel says that it was left as it was, since the operator asked for it and may not know.
 class SettingOperation
 {
 public:
     explicit SettingOperation(const CRXXXCensor& instrument)
         : m_operation(SensorPage::tr("the %1 to take the setting").arg(instrument.name))
     {
+    }
+    ~SettingOperation()
+    {
+        if (platform::claimStopReport())
+            platform::showOperationOutcome(SensorPage::tr("Stopped: the setting was left as it was."));
     }
     SettingOperation(const SettingOperation&) = delete;
     SettingOperation& operator=(const SettingOperation&) = delete;

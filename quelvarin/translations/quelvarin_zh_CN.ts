@@ -2332,6 +2332,10 @@ of the software</source>
         <source>the %1 to take the setting</source>
         <translation>%1 接受设置</translation>
     </message>
+    <message>
+        <source>Stopped: the setting was left as it was.</source>
+        <translation>已停止：设置保持不变。</translation>
+    </message>
 </context>
 <context>
     <name>SpecWindow</name>

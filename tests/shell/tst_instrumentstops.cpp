@@ -7,8 +7,9 @@
 // takes nothing of the answer it gave up on, and leaves it owed, so that a later command does not take it either. A window close then
 // closes the window. While the window waits, the pointer shows that it is busy, and a wait that
 // lasts more than two seconds says in the window what it waits for.
-// After an Esc the operator is told once what became of a connect or a reading, as its failure is
-// told without a stop (the connect's and the reading's failure box); after a close nothing.
+// After an Esc or a Cancel the operator is told once what became of the command, as its failure
+// is told without a stop (the connect's and the reading's failure box; for a setting, which
+// raises none, a line in its dialog); after a close of a window nothing.
 //
 // The dialogs run on their real exec(): the operator's choices and stops reach them while they
 // are up, as they reach the program.
@@ -588,7 +589,12 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
             for (const QByteArray& sent : emu.commands())
                 QVERIFY2(!sent.startsWith("SM "), sent.constData());
         }
+        // A setting raises no box; after an Esc or a Cancel its dialog says that it was left as it
+        // was, and after a close nothing does.
         QCOMPARE(texts(boxes), QStringList());
+        QCOMPARE(outcome.afterwards.text, told ? QString("Stopped: the setting was left as it was.") : QString());
+        if (told)
+            QCOMPARE(outcome.afterwards.window, QString("OptionDialog"));
         if (stop == Stop::DialogClose)
             QVERIFY(outcome.dialogClosedItself);
     }
