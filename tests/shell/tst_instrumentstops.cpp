@@ -487,6 +487,10 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
         // The stopped reading's answer stays owed to the instrument's port across the Detach:
         // the connect waits for it before it asks the instrument who it is.
         QVERIFY(p.measure()->detachSensor());
+        // The CA-210's farewell ("COM,0") is the detach's: it may reach the instrument a moment
+        // after the detach has returned, since its reply is not waited for while answers are owed.
+        if (!isCr)
+            QVERIFY(testenv::waitUntil([&] { return emu.count("COM,0\r\n") == 1; }, 5000));
         commandsBeforeConnect = emu.commands().size();
         stopLater(window.get(), nullptr);
         giveUpLater();
