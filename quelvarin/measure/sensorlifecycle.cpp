@@ -2,7 +2,9 @@
 // closing and detaching. All of it runs on the GUI thread, each call as one operation on the
 // instrument, refused while another operation or a run holds the driver. Each is one operation of
 // the GUI thread as well (platform::GuiThreadBusy): the operator's Esc or a close during any of
-// its waits stops the rest of it, not just the exchange under way.
+// its waits stops the rest of it, not just the exchange under way. A connect says what it waits
+// for, so that a long wait of it (an instrument that still owes a stopped reading's answer) shows
+// so in the window.
 
 #include "measure/measure.h"
 
@@ -56,7 +58,7 @@ void Measure::warnRefused(const char* what) const
 bool Measure::openSensor(int type)
 {
     SensorOperation operation(*this);
-    const platform::GuiThreadBusy instrumentWork;
+    const platform::GuiThreadBusy instrumentWork(tr("the instrument to connect"));
     if (!operation) {
         warnRefused("openSensor");
         return false;
@@ -122,7 +124,7 @@ void Measure::takeSensor(CSensor* sensor)
 bool Measure::initSensor()
 {
     SensorOperation operation(*this);
-    const platform::GuiThreadBusy instrumentWork;
+    const platform::GuiThreadBusy instrumentWork(tr("the instrument to connect"));
     if (!operation) {
         warnRefused("initSensor");
         return false;

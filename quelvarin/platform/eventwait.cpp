@@ -1,6 +1,7 @@
 #include "platform/eventwait.h"
 
 #include "platform/guithread.h"
+#include "platform/waitnotice.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -20,6 +21,8 @@
 #include <QWindow>
 
 #include <atomic>
+#include <climits>
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -93,6 +96,8 @@ bool isOperatorInput(QEvent::Type type)
 
 // The operator asked the GUI thread's operation under way to stop; read on any thread.
 std::atomic<bool> operatorStop{false};
+// How (an OperatorStop), set before operatorStop.
+std::atomic<int> operatorStopHow{int(OperatorStop::None)};
 
 // The dynamic property of a control whose click stops an operation.
 const char kStopControlProperty[] = "quelvarin_stopsOperation";
@@ -111,8 +116,19 @@ struct GuiWaits
     QList<QPointer<QWidget>> closeAfterwards;
     int busy = 0; // GuiThreadBusy scopes alive
     bool releasePosted = false;
-    QTimer* busyCursorTimer = nullptr; // runs from the start of a wait refusing input
+    QTimer* busyCursorTimer = nullptr; // runs from the start of an operation's first wait
     bool busyCursorShown = false;
+    bool pointerCheckPosted = false;
+    // What the operation under way waits for, innermost last (GuiThreadBusy scopes that say so).
+    QStringList described;
+    int noticedWaits = 0; // waits whose notice stands for the waits inside them
+    // Event loops run on behalf of others: those of the waits (their timers, sockets and queued
+    // calls) and of the boxes that wait for the operator. The operation's own code runs at the
+    // depth at which it began.
+    int others = 0;
+    int operationOthers = 0;
+    int awaitingOperator = 0; // AwaitingOperator scopes alive
+    bool stopTold = false; // the stopped operation has told the operator what became of it
 };
 
 GuiWaits& guiWaits()
@@ -150,11 +166,25 @@ bool operationUnderWay()
 void forgetOperatorStop()
 {
     operatorStop.store(false);
+    operatorStopHow.store(int(OperatorStop::None));
+    guiWaits().stopTold = false;
 }
 
-// The pointer shows that the program is busy while a wait refusing input lasts more than a
-// moment (not while a box of the operation waits for the operator).
-void refusingBegins()
+// The first wait or GuiThreadBusy scope of an operation: it starts with no stop, and its own
+// code runs at the depth of event loops it began at.
+void operationBegins()
+{
+    GuiWaits& w = guiWaits();
+    if (operationUnderWay())
+        return;
+    forgetOperatorStop();
+    w.operationOthers = w.others;
+}
+
+// The pointer shows that the program is busy while the GUI thread's waits have lasted more than
+// a moment: counted from the first wait of an operation (a series of short steps shows it too),
+// gone when the operation ends, never over a box that waits for the operator.
+void startBusyPointerClock()
 {
     GuiWaits& w = guiWaits();
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -164,16 +194,17 @@ void refusingBegins()
         w.busyCursorTimer->setSingleShot(true);
         QObject::connect(w.busyCursorTimer, &QTimer::timeout, [] {
             GuiWaits& w = guiWaits();
-            if (w.shownSince.isEmpty() || w.busyCursorShown)
+            if (w.shownSince.isEmpty() || w.busyCursorShown || w.awaitingOperator > 0)
                 return;
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
             w.busyCursorShown = true;
         });
     }
-    w.busyCursorTimer->start(kBusyCursorAfterMs);
+    if (!w.busyCursorShown && !w.busyCursorTimer->isActive())
+        w.busyCursorTimer->start(kBusyCursorAfterMs);
 }
 
-void refusingEnds()
+void liftBusyPointer()
 {
     GuiWaits& w = guiWaits();
     if (w.busyCursorTimer)
@@ -184,9 +215,48 @@ void refusingEnds()
     }
 }
 
-void requestOperatorStop()
+void refusingBegins()
 {
-    if (!operationUnderWay() || operatorStop.exchange(true))
+    startBusyPointerClock();
+}
+
+// The outermost wait ended. Outside an operation the pointer goes now. Inside one it stays for
+// the operation's next wait (the next step of a series); should the operation go on to anything
+// but a wait that handles events, the pointer goes then.
+void refusingEnds()
+{
+    GuiWaits& w = guiWaits();
+    if (w.busy == 0) {
+        liftBusyPointer();
+        return;
+    }
+    const bool pointerPending = w.busyCursorShown || (w.busyCursorTimer && w.busyCursorTimer->isActive());
+    if (!pointerPending || w.pointerCheckPosted)
+        return;
+    w.pointerCheckPosted = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            GuiWaits& w = guiWaits();
+            w.pointerCheckPosted = false;
+            if (w.shownSince.isEmpty())
+                liftBusyPointer();
+        },
+        Qt::QueuedConnection);
+}
+
+void requestOperatorStop(OperatorStop how)
+{
+    if (!operationUnderWay())
+        return;
+    // A close outweighs an Esc or a Cancel before it: the window goes, and nothing may hold it up.
+    if (how == OperatorStop::WindowClose) {
+        operatorStopHow.store(int(how));
+    } else {
+        int none = int(OperatorStop::None);
+        operatorStopHow.compare_exchange_strong(none, int(how));
+    }
+    if (operatorStop.exchange(true))
         return;
     // The waits under way ask their conditions again, the driver's stop check among them.
     for (QEventLoop* loop : guiWaits().loops)
@@ -249,9 +319,10 @@ protected:
             if (takesInput(watched))
                 return false;
             // Refused, but heard: the operator wants what the program waits for to stop.
-            if ((type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-                || (type == QEvent::MouseButtonPress && isStopControl(watched)))
-                requestOperatorStop();
+            if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                requestOperatorStop(OperatorStop::Escape);
+            else if (type == QEvent::MouseButtonPress && isStopControl(watched))
+                requestOperatorStop(OperatorStop::StopControl);
             if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)
                 event->ignore(); // no one takes a refused drag
             return true;
@@ -265,7 +336,7 @@ protected:
             if (!w.closeAfterwards.contains(widget))
                 w.closeAfterwards.append(widget);
             // The window closes once the operation is over, which it then need not finish.
-            requestOperatorStop();
+            requestOperatorStop(OperatorStop::WindowClose);
             return true;
         }
         return false;
@@ -291,8 +362,7 @@ public:
     RefusingFrame()
     {
         GuiWaits& w = guiWaits();
-        if (!operationUnderWay())
-            forgetOperatorStop();
+        operationBegins();
         if (w.shownSince.isEmpty()) {
             w.refusal = new InputRefusal;
             QCoreApplication::instance()->installEventFilter(w.refusal);
@@ -315,6 +385,45 @@ public:
     }
     RefusingFrame(const RefusingFrame&) = delete;
     RefusingFrame& operator=(const RefusingFrame&) = delete;
+};
+
+// While one lives, the GUI thread handles events for others: what runs meanwhile (a timer, a
+// socket, a queued call, the operator's answer to a box) is not the operation's own code.
+class ForOthers
+{
+public:
+    ForOthers() { ++guiWaits().others; }
+    ~ForOthers() { --guiWaits().others; }
+    ForOthers(const ForOthers&) = delete;
+    ForOthers& operator=(const ForOthers&) = delete;
+};
+
+// The notice of a wait of a described operation, lasting `boundMs` at most. A wait inside one
+// that has its notice (a step of a series, a wait of work run by the wait) adds none, nor does a
+// wait too short ever to show one.
+class DescribedWaitNotice
+{
+public:
+    explicit DescribedWaitNotice(qint64 boundMs)
+    {
+        GuiWaits& w = guiWaits();
+        if (w.described.isEmpty() || w.noticedWaits > 0 || boundMs <= kWaitNoticeAfterMs)
+            return;
+        ++w.noticedWaits;
+        m_notice.emplace(w.described.last(), int(qMin<qint64>(boundMs, INT_MAX)));
+    }
+    ~DescribedWaitNotice()
+    {
+        if (!m_notice)
+            return;
+        m_notice.reset();
+        --guiWaits().noticedWaits;
+    }
+    DescribedWaitNotice(const DescribedWaitNotice&) = delete;
+    DescribedWaitNotice& operator=(const DescribedWaitNotice&) = delete;
+
+private:
+    std::optional<InstrumentWaitNotice> m_notice;
 };
 
 } // namespace
@@ -386,6 +495,10 @@ bool delayUnlessStopped(int ms, const std::function<bool()>& stopped)
 bool delayUntilUnlessStopped(const QElapsedTimer& since, qint64 untilMs, const std::function<bool()>& stopped)
 {
     const qint64 left = untilMs - since.elapsed();
+    // One wait to the operator, not one per step.
+    std::optional<DescribedWaitNotice> notice;
+    if (QCoreApplication::instance() && isGuiThread() && operationUnderWay())
+        notice.emplace(left);
     for (qint64 waited = 0; waited < left && since.elapsed() < untilMs; waited += kStopPollMs) {
         const int step = int(qMin<qint64>(kStopPollMs, left - waited));
         if (!delayUnlessStopped(step, stopped))
@@ -399,6 +512,7 @@ bool waitRefusingInput(const std::function<bool()>& finished, int boundMs)
     Q_ASSERT(isGuiThread() && QCoreApplication::instance());
     const QDeadlineTimer deadline(qMax(0, boundMs), Qt::PreciseTimer);
     const RefusingFrame frame;
+    const DescribedWaitNotice notice(boundMs);
     QList<QEventLoop*>& loops = guiWaits().loops;
     for (;;) {
         if (finished())
@@ -408,9 +522,13 @@ bool waitRefusingInput(const std::function<bool()>& finished, int boundMs)
             return false;
         QEventLoop loop;
         loops.append(&loop);
-        // The condition is asked again at least this often: a stop check turns true on another
-        // thread without waking the wait.
-        const int refused = execFor(loop, qMin<qint64>(remaining, kStopPollMs));
+        int refused = 0;
+        {
+            const ForOthers others;
+            // The condition is asked again at least this often: a stop check turns true on
+            // another thread without waking the wait.
+            refused = execFor(loop, qMin<qint64>(remaining, kStopPollMs));
+        }
         loops.removeOne(&loop);
         if (refused != 0) {
             // The application is quitting and no event loop runs any more: handle events as they
@@ -423,6 +541,7 @@ bool waitRefusingInput(const std::function<bool()>& finished, int boundMs)
             bound.setSingleShot(true);
             bound.setTimerType(Qt::PreciseTimer);
             bound.start(int(qBound<qint64>(0, deadline.remainingTime(), kStopPollMs)));
+            const ForOthers others;
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
     }
@@ -447,24 +566,89 @@ GuiThreadBusy::GuiThreadBusy()
 {
     if (!m_counted)
         return;
-    if (!operationUnderWay())
-        forgetOperatorStop();
+    operationBegins();
     ++guiWaits().busy;
+}
+
+GuiThreadBusy::GuiThreadBusy(const QString& what)
+    : GuiThreadBusy()
+{
+    if (!m_counted || what.isEmpty())
+        return;
+    guiWaits().described.append(what);
+    m_described = true;
 }
 
 GuiThreadBusy::~GuiThreadBusy()
 {
     if (!m_counted)
         return;
-    --guiWaits().busy;
-    if (!operationUnderWay())
+    GuiWaits& w = guiWaits();
+    if (m_described)
+        w.described.removeLast();
+    --w.busy;
+    if (!operationUnderWay()) {
         forgetOperatorStop();
+        liftBusyPointer();
+    }
     releaseDeferredCloses();
+}
+
+AwaitingOperator::AwaitingOperator()
+    : m_counted(QCoreApplication::instance() && isGuiThread())
+{
+    if (!m_counted)
+        return;
+    GuiWaits& w = guiWaits();
+    ++w.others;
+    ++w.awaitingOperator;
+    liftBusyPointer();
+}
+
+AwaitingOperator::~AwaitingOperator()
+{
+    if (!m_counted)
+        return;
+    GuiWaits& w = guiWaits();
+    --w.others;
+    --w.awaitingOperator;
+    // A box that came during a wait: the wait goes on, and so does the busy pointer's clock.
+    if (!w.shownSince.isEmpty() && w.awaitingOperator == 0)
+        startBusyPointerClock();
 }
 
 bool operatorStopRequested()
 {
     return operatorStop.load();
+}
+
+OperatorStop operatorStopKind()
+{
+    if (!operatorStop.load())
+        return OperatorStop::None;
+    return OperatorStop(operatorStopHow.load());
+}
+
+bool stoppedOperationsOwnCode()
+{
+    if (!QCoreApplication::instance() || !isGuiThread() || !operatorStop.load() || !operationUnderWay())
+        return false;
+    const GuiWaits& w = guiWaits();
+    return w.others == w.operationOthers;
+}
+
+bool claimStopReport()
+{
+    if (!stoppedOperationsOwnCode())
+        return false;
+    const OperatorStop how = operatorStopKind();
+    if (how != OperatorStop::Escape && how != OperatorStop::StopControl)
+        return false;
+    GuiWaits& w = guiWaits();
+    if (w.stopTold)
+        return false;
+    w.stopTold = true;
+    return true;
 }
 
 void markStopControl(QObject* control)

@@ -25,7 +25,17 @@
 // ends. A driver hears of it through its stop check, as of a run's stop, and gives up its waits
 // for the instrument within about a second: the operation fails as it fails when the instrument
 // does not answer.
+//
+// What the operator is told of it: a wait of such an operation that lasts long says so in the
+// window (waitnotice.h), with what the operation described itself as (GuiThreadBusy). After an
+// Esc or a Cancel, the first box the stopped operation raises itself tells what became of it
+// (as it tells its failure without a stop) and the rest are only logged; after a close of a
+// window none is shown, since it would hold up the close. A box raised by other work meanwhile
+// (a timer, a socket, a queued call run by one of the operation's waits) is shown as ever.
+// While a wait lasts more than a moment the pointer shows that the program is busy, across a
+// series of waits of the same operation too, but never over a box that waits for the operator.
 
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
@@ -59,7 +69,9 @@ bool delayUnlessStopped(int ms, const std::function<bool()>& stopped);
 // Waits until `since` reads `untilMs`, in steps of kStopPollMs, each a delayUnlessStopped() of its
 // own (so that under a test's hook `stopped()` is asked between the steps too): true when the time
 // was reached, false when stopped first. A driver waits out this way what an instrument it could
-// not abort is still doing.
+// not abort is still doing. Inside an operation of the GUI thread the series is one wait to the
+// operator: the busy pointer stays across its steps, and a long one shows the operation's notice
+// with the time left to `untilMs`.
 bool delayUntilUnlessStopped(const QElapsedTimer& since, qint64 untilMs, const std::function<bool()>& stopped);
 
 // Replaces the hook used by delay() and returns the previous one; an empty hook restores the real
@@ -82,6 +94,41 @@ void wakeGuiWaits();
 // comment). False when no operation is under way.
 bool operatorStopRequested();
 
+// How the operator stopped the GUI thread's operation under way. A close, which ends the window
+// and with it what was asked of it, outweighs an Esc or a Cancel that came before it.
+enum class OperatorStop {
+    None,        // not stopped, or no operation under way
+    Escape,      // the Esc key
+    StopControl, // a click on a control marked with markStopControl() (a dialog's Cancel)
+    WindowClose, // the operator closed one of the program's windows
+};
+OperatorStop operatorStopKind();
+
+// GUI thread: the operator stopped the operation under way, and the code running now is the
+// operation's own, not work run from one of its waits (a timer, a socket, a queued call) nor
+// from the loop of a box that waits for the operator.
+bool stoppedOperationsOwnCode();
+
+// GUI thread, the stopped operation's own code: whether it is to tell the operator what became
+// of it. True once per operation stopped by an Esc or a Cancel (the caller then tells it); false
+// after a close of a window, for a second report, and when nothing stopped it.
+bool claimStopReport();
+
+// While one lives on the GUI thread, a window waits for the operator's answer (a message box):
+// the busy pointer is lifted meanwhile, and what runs from that window's event loop is not the
+// operation's own code. The message presenter holds one around every box it runs.
+class AwaitingOperator
+{
+public:
+    AwaitingOperator();
+    ~AwaitingOperator();
+    AwaitingOperator(const AwaitingOperator&) = delete;
+    AwaitingOperator& operator=(const AwaitingOperator&) = delete;
+
+private:
+    bool m_counted = false;
+};
+
 // A click on `control` during an operation asks it to stop (the Cancel of a dialog whose commands
 // talk to an instrument); at other times the control works as ever.
 void markStopControl(QObject* control);
@@ -91,16 +138,24 @@ void markStopControl(QObject* control);
 // sensor calibration): the closes the operator asked for during its waits are held until the
 // outermost one ends, and a stop the operator asked for holds until then too. On other threads it
 // does nothing.
+//
+// `what`, when given, says what the operation waits for (a short translated phrase that follows
+// "Waiting for", such as "the instrument to connect"): a wait of waitRefusingInput() inside it, or
+// a series of delayUntilUnlessStopped(), that lasts longer than kWaitNoticeAfterMs shows it in the
+// window as an InstrumentWaitNotice (waitnotice.h) with the wait's bound. The innermost scope that
+// has one names the operation.
 class GuiThreadBusy
 {
 public:
     GuiThreadBusy();
+    explicit GuiThreadBusy(const QString& what);
     ~GuiThreadBusy();
     GuiThreadBusy(const GuiThreadBusy&) = delete;
     GuiThreadBusy& operator=(const GuiThreadBusy&) = delete;
 
 private:
     bool m_counted = false;
+    bool m_described = false;
 };
 
 } // namespace platform

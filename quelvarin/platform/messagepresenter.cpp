@@ -32,9 +32,10 @@ int presentMessageBox(QMessageBox& box)
     if (!isGuiThread()) {
         qCWarning(platformLog) << "message box" << box.windowTitle() << "presented outside the GUI thread";
     }
-    if (isGuiThread() && operatorStopRequested()) {
-        // The operator stopped what the program was doing with an instrument (Esc, closing a
-        // window): what failed because of it needs no box, and a box would hold up the close.
+    if (isGuiThread() && stoppedOperationsOwnCode() && !claimStopReport()) {
+        // The operator stopped what the program was doing with an instrument. After an Esc or a
+        // Cancel its first box tells what became of it; the rest would only repeat it. After a
+        // close none: the window is going, and a box would hold up the close.
         qCWarning(platformLog).noquote() << "not shown, the operator stopped:" << box.windowTitle() << "-"
                                          << box.text() << box.informativeText();
         QAbstractButton* escape = box.escapeButton();
@@ -45,6 +46,9 @@ int presentMessageBox(QMessageBox& box)
         QMutexLocker lock(&presenterMutex);
         presenter = installedPresenter();
     }
+    // The box waits for the operator: no busy pointer over it, and what runs from its loop is
+    // not the operation's own.
+    const AwaitingOperator answer;
     return presenter ? presenter(box) : runModally(box);
 }
 

@@ -17,9 +17,12 @@ namespace platform {
 using MessagePresenter = std::function<int(QMessageBox& box)>;
 
 // Runs `box` modally through the current presenter. GUI thread only (widgets live there). A box
-// raised while the operator's stop of an operation on an instrument holds (eventwait.h) is not
-// shown, only logged: it reports what failed because the operator stopped it, and would hold up
-// the close the operator asked for. It then answers with its escape button, or NoButton.
+// that the code of an operation on an instrument raises once the operator stopped it (eventwait.h)
+// reports what failed because of the stop: after an Esc or a Cancel the first such box is shown,
+// as the failure is told without a stop; after a close of a window none is, since it would hold up
+// the close. A box not shown is logged and answers with its escape button, or NoButton. A box
+// raised meanwhile by other work (a timer, a socket, a queued call that a wait runs) is shown as
+// ever.
 int presentMessageBox(QMessageBox& box);
 
 // Builds a box with `build` on the GUI thread and presents it; callable from any thread. A call

@@ -220,9 +220,10 @@ void CalibrateDialog::doMeasure()
     const int row = checkedRow();
     setReadingUnderWay(true);
     m_readingRow = row;
-    // The reading and its report are one operation: a reading the operator stopped (Esc, closing
-    // the dialog) fails like any other, and its box is not shown (platform::presentMessageBox).
-    const platform::GuiThreadBusy operation;
+    // The reading and its report are one operation: a reading the operator stopped fails like any
+    // other, and says so after an Esc, but not after the dialog's close, which the box would hold
+    // up (platform::presentMessageBox). A long wait for it says so in the dialog.
+    const platform::GuiThreadBusy operation(tr("the sensor's reading"));
     const CColor reading = measure->measureOnce();
     m_readingRow = -1;
     setReadingUnderWay(false);

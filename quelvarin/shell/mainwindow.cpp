@@ -6,6 +6,7 @@
 #include "pattern/sigadapter.h"
 #include "platform/eventwait.h"
 #include "platform/settings.h"
+#include "platform/waitnotice.h"
 #include "sensors/sensor.h"
 #include "appcore/application.h"
 #include "shell/fullscene.h"
@@ -509,6 +510,9 @@ void MainWindow::createScene()
     graphicsView->setScene(fullScene);
     graphicsView->setSceneRect(0, 0, pageWidth(), pageHeight());
     graphicsView->show();
+    // A long wait for the instrument (a connect, the pause before a run) says so at the bottom of
+    // the pages, above the bottom bar: Stop stays in sight.
+    platform::setWaitNoticePlace(graphicsView);
 
     connect(measure, &Measure::measureStarted, fullScene, &FullScene::clearContent);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/eventwait.h"
 #include "platform/settings.h"
+#include "platform/waitnotice.h"
 #include "sensors/crsensor.h"
 #include "sensors/sensor.h"
 
@@ -30,6 +31,30 @@ SensorPage::CalibrationOpener& calibrationOpener()
     static SensorPage::CalibrationOpener opener;
     return opener;
 }
+
+// A setting sent to the instrument, one operation (a choice that makes two settings is one, so
+// that the operator's stop of the first stops the second too, rather than leaving it to wait for
+// the instrument as long again). A long wait of it says in the dialog what it waits for. A setting
+// that fails tells nothing (the driver keeps its value); one the operator stopped with Esc or
+// Cancel says that it was left as it was, since the operator asked for it and may not know.
+class SettingOperation
+{
+public:
+    explicit SettingOperation(const CRXXXCensor& instrument)
+        : m_operation(SensorPage::tr("the %1 to take the setting").arg(instrument.name))
+    {
+    }
+    ~SettingOperation()
+    {
+        if (platform::claimStopReport())
+            platform::showOperationOutcome(SensorPage::tr("Stopped: the setting was left as it was."));
+    }
+    SettingOperation(const SettingOperation&) = delete;
+    SettingOperation& operator=(const SettingOperation&) = delete;
+
+private:
+    const platform::GuiThreadBusy m_operation;
+};
 
 } // namespace
 
@@ -226,9 +251,8 @@ void SensorPage::doChgCalibMode(int i)
 {
     if (!m_cr || !calibValueCombo || i < 0)
         return;
-    // The mode and the value that goes with it are one setting: the operator's stop of the first
-    // stops the second too, rather than leaving it to wait for the instrument as long again.
-    const platform::GuiThreadBusy operation;
+    // The mode and the value that goes with it are one setting.
+    const SettingOperation operation(*m_cr);
     m_cr->setUserCalibMode(i);
     switch (i) {
     case 0:
@@ -252,6 +276,7 @@ void SensorPage::doChgCalibValue(int index)
 {
     if (!m_cr || index < 0)
         return;
+    const SettingOperation operation(*m_cr);
     if (m_cr->userCalibMode == kCalibMatrix)
         m_cr->setMatrix(index);
     else if (m_cr->userCalibMode == kCalibMatch)
@@ -262,8 +287,8 @@ void SensorPage::doChgSyncMode(int index)
 {
     if (!m_cr || index < 0)
         return;
-    // The manual mode and its frequency are one setting, stopped as one (see doChgCalibMode).
-    const platform::GuiThreadBusy operation;
+    // The manual mode and its frequency are one setting.
+    const SettingOperation operation(*m_cr);
     m_cr->setSyncMode(index);
     if (index == kManualSyncMode) {
         freqEdit->setReadOnly(false);
@@ -277,12 +302,16 @@ void SensorPage::doChgSyncMode(int index)
 void SensorPage::doChgSyncFreq(QString f)
 {
     // Every keystroke is sent; the driver clamps the value into the instrument's range.
-    if (m_cr)
-        m_cr->setSyncFreq(f.toInt(nullptr, 10));
+    if (!m_cr)
+        return;
+    const SettingOperation operation(*m_cr);
+    m_cr->setSyncFreq(f.toInt(nullptr, 10));
 }
 
 void SensorPage::doChgSpeedMode(int index)
 {
-    if (m_cr && index >= 0)
-        m_cr->setSpeed(index);
+    if (!m_cr || index < 0)
+        return;
+    const SettingOperation operation(*m_cr);
+    m_cr->setSpeed(index);
 }

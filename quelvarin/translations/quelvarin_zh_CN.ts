@@ -282,6 +282,10 @@
         <source>Sensor reading failed!</source>
         <translation>传感器读数失败！</translation>
     </message>
+    <message>
+        <source>the sensor&apos;s reading</source>
+        <translation>传感器读数</translation>
+    </message>
 </context>
 <context>
     <name>CalibrateMonitor</name>
@@ -1259,6 +1263,13 @@ CCT: %1</source>
     </message>
 </context>
 <context>
+    <name>InstrumentWaitNotice</name>
+    <message>
+        <source>Waiting for %1, at most %2 s. Esc stops the wait.</source>
+        <translation>正在等待%1，最多 %2 秒。按 Esc 可停止等待。</translation>
+    </message>
+</context>
+<context>
     <name>LanguagePage</name>
     <message>
         <source>Language</source>
@@ -1775,6 +1786,10 @@ of the software</source>
     <message>
         <source>The sensor %1 was lost: its port closed or the device was unplugged. The readings taken so far are kept.</source>
         <translation>传感器 %1 的连接已丢失：其端口已关闭或设备已被拔出。已测得的读数予以保留。</translation>
+    </message>
+    <message>
+        <source>the instrument to connect</source>
+        <translation>仪器连接</translation>
     </message>
 </context>
 <context>
@@ -2312,6 +2327,14 @@ of the software</source>
     <message>
         <source>Speed:</source>
         <translation>速度：</translation>
+    </message>
+    <message>
+        <source>the %1 to take the setting</source>
+        <translation>%1 接受设置</translation>
+    </message>
+    <message>
+        <source>Stopped: the setting was left as it was.</source>
+        <translation>已停止：设置保持不变。</translation>
     </message>
 </context>
 <context>

@@ -3,7 +3,8 @@
 // operator closes meanwhile closes once the wait is over, or once the exchange the wait belongs to
 // is over. Input after the wait works as ever.
 // A message box (any modal window) that opens during the wait takes the operator's answer, and
-// the wait ends once the box has been answered.
+// the wait ends once the box has been answered. After the operator's stop, the stopped
+// operation tells once what became of it, unless a window was closed.
 #include "platform/eventwait.h"
 #include "platform/serialline.h"
 #include "serialemulator.h"
@@ -460,11 +461,25 @@ private slots:
             QVERIFY(window.isVisible());
     }
 
-    // What an operation reports after the operator stopped it (a connect that failed, a reading
-    // that did not come) raises no box: the operator knows, and a box would hold up a close. A
-    // box before the stop, and after the operation, is shown as ever.
-    void aBoxOfAStoppedOperationIsNotShown()
+    void aStoppedOperationTellsItsEndOnceUnlessAWindowWasClosed_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("Esc: its first box after the stop")
+            << "escape" << QStringList{"before the stop", "after the stop", "after the operation"};
+        QTest::newRow("a dialog's Cancel: its first box after the stop")
+            << "cancel" << QStringList{"before the stop", "after the stop", "after the operation"};
+        QTest::newRow("a window closed: none") << "close" << QStringList{"before the stop", "after the operation"};
+    }
+
+    // What an operation reports after the operator stopped it (a connect that failed, a reading
+    // that did not come): after an Esc or a Cancel the first of its boxes tells it, as without a
+    // stop, and the rest would only repeat it; after a close none, which would hold up the close.
+    // A box before the stop, and after the operation, is shown as ever.
+    void aStoppedOperationTellsItsEndOnceUnlessAWindowWasClosed()
+    {
+        QFETCH(QString, how);
+        QFETCH(QStringList, shown);
         SerialEmulator emu; // answers nothing
         emu.bindTo(4);
         SerialLine line;
@@ -472,6 +487,9 @@ private slots:
         QVERIFY(line.open());
         line.setStopCheck([] { return platform::operatorStopRequested(); });
         QWidget window;
+        auto* cancel = new QPushButton("Cancel", &window);
+        (new QVBoxLayout(&window))->addWidget(cancel);
+        platform::markStopControl(cancel);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         MessageRecorder boxes;
@@ -479,18 +497,35 @@ private slots:
             QMessageBox box(QMessageBox::Warning, "Sensor Error!", text, QMessageBox::Ok);
             return platform::presentMessageBox(box);
         };
+        const platform::OperatorStop kind = how == "escape"   ? platform::OperatorStop::Escape
+                                            : how == "cancel" ? platform::OperatorStop::StopControl
+                                                              : platform::OperatorStop::WindowClose;
+        platform::OperatorStop recorded = platform::OperatorStop::None;
         {
             const platform::GuiThreadBusy operation;
             report("before the stop");
-            QTimer::singleShot(200, &window, [&] { QTest::keyClick(&window, Qt::Key_Escape); });
+            QTimer::singleShot(200, &window, [&] {
+                if (how == "escape")
+                    QTest::keyClick(&window, Qt::Key_Escape);
+                else if (how == "cancel")
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                else
+                    operatorCloses(&window);
+            });
             QVERIFY(line.read(8, 4000).isEmpty());
             QVERIFY(platform::operatorStopRequested());
-            QCOMPARE(report("after the stop"), int(QMessageBox::NoButton));
+            recorded = platform::operatorStopKind();
+            const int first = report("after the stop");
+            QCOMPARE(first, shown.contains("after the stop") ? int(QMessageBox::Ok) : int(QMessageBox::NoButton));
+            QCOMPARE(report("a second report"), int(QMessageBox::NoButton));
         }
+        QCOMPARE(recorded, kind);
+        QCOMPARE(platform::operatorStopKind(), platform::OperatorStop::None);
         report("after the operation");
-        QCOMPARE(boxes.count(), 2);
-        QCOMPARE(boxes.messages().at(0).text, QString("before the stop"));
-        QCOMPARE(boxes.messages().at(1).text, QString("after the operation"));
+        QStringList got;
+        for (const RecordedMessage& m : boxes.messages())
+            got << m.text;
+        QCOMPARE(got, shown);
     }
 
     // A driver's exchange is several line calls under its lock; a window the operator closed

@@ -8,7 +8,10 @@
 // calibration, which says that the reading failed; not connected), sends nothing more, takes
 // nothing of the answer it gave up on, and leaves it owed, so that a later command does not take
 // it either. A window close then closes the window. While the window waits, the pointer shows
-// that it is busy.
+// that it is busy, and a wait that lasts more than two seconds says in the window what it waits
+// for. After an Esc or a Cancel the operator is told once what became of the command, as its
+// failure is told without a stop (the connect's and the reading's failure box; for a setting,
+// which raises none, a line in its dialog); after a close of a window nothing.
 //
 // The dialogs run on their real exec(): the operator's choices and stops reach them while they
 // are up, as they reach the program.
@@ -19,6 +22,7 @@
 #include "measure/measurethread.h"
 #include "platform/serialline.h"
 #include "platform/settings.h"
+#include "platform/waitnotice.h"
 #include "sensors/ca210comsensor.h"
 #include "sensors/crsensor.h"
 #include "sensors/sensor.h"
@@ -38,11 +42,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
@@ -92,8 +99,10 @@ namespace {
 
 // The run's stop comes this far into the wait for its first reading's answer.
 constexpr int kRunStopAfterMs = 500;
-// The operator stops the command this far into its wait.
+// The operator stops the command this far into its wait: before its notice can show, or once it
+// has shown.
 constexpr int kCommandStopAfterMs = 1000;
+constexpr int kNoticedStopAfterMs = 3200;
 // A stopped wait ends within about a second; room for a busy machine.
 constexpr int kStoppedWithinMs = 2000;
 // The late answer comes this long after the reading was asked: after both stops, long before
@@ -179,6 +188,26 @@ Setting settingOf(Command command, CRXXXCensor& driver)
     }
 }
 
+// The notice line shown now, and the class of the window it is in (nothing when none shows).
+struct Notice
+{
+    QString text;
+    QString window;
+};
+
+Notice shownNotice(bool keepAPicture = false)
+{
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (w->objectName() != QLatin1String(platform::kWaitNoticeName) || !w->isVisible())
+            continue;
+        const QString window = QString::fromLatin1(w->window()->metaObject()->className());
+        if (keepAPicture) // for review: the notice in its window
+            w->window()->grab().save(QDir(testenv::artifactDir()).filePath(QString("wait_notice_%1.png").arg(window)));
+        return {static_cast<QLabel*>(w)->text(), window};
+    }
+    return {};
+}
+
 // What a command looked like from the operator's side.
 struct Outcome
 {
@@ -188,6 +217,9 @@ struct Outcome
     bool lateAnswerCame = false; // the stopped reading's answer had come when the command ended
     QStringList row;             // the sensor calibration's white row afterwards
     bool dialogClosedItself = false;
+    Notice notice;               // the first notice shown during the wait
+    qint64 noticeAfterMs = -1;   // when it was first seen, from the command's start
+    Notice afterwards;           // what the line shows once the command has ended
 };
 
 } // namespace
@@ -235,53 +267,62 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait_data()
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<Command>("command");
     QTest::addColumn<Stop>("stop");
+    QTest::addColumn<int>("stopAfterMs");
 
     const int cr = SensorModel::CR100;
     QTest::newRow("CR-250, reading never answered: sync mode, Esc")
-        << cr << Answer::Never << Command::SyncMode << Stop::Escape;
+        << cr << Answer::Never << Command::SyncMode << Stop::Escape << kCommandStopAfterMs;
     QTest::newRow("CR-250, reading never answered: speed, Options Cancel")
-        << cr << Answer::Never << Command::Speed << Stop::Cancel;
+        << cr << Answer::Never << Command::Speed << Stop::Cancel << kCommandStopAfterMs;
     QTest::newRow("CR-250, reading never answered: sync mode, the window's close")
-        << cr << Answer::Never << Command::SyncMode << Stop::WindowClose;
+        << cr << Answer::Never << Command::SyncMode << Stop::WindowClose << kCommandStopAfterMs;
     QTest::newRow("CR-250, reading never answered: manual sync mode and its frequency, Esc")
-        << cr << Answer::Never << Command::SyncModeManual << Stop::Escape;
+        << cr << Answer::Never << Command::SyncModeManual << Stop::Escape << kCommandStopAfterMs;
     QTest::newRow("CR-100, reading never answered: user calibration mode and its value, Esc")
-        << cr << Answer::Never << Command::CalibMode << Stop::Escape;
+        << cr << Answer::Never << Command::CalibMode << Stop::Escape << kCommandStopAfterMs;
     QTest::newRow("CR-250, reading answered late: sync mode, Esc")
-        << cr << Answer::Late << Command::SyncMode << Stop::Escape;
+        << cr << Answer::Late << Command::SyncMode << Stop::Escape << kCommandStopAfterMs;
     QTest::newRow("CR-250, reading answered late: speed, the dialog's close")
-        << cr << Answer::Late << Command::Speed << Stop::DialogClose;
+        << cr << Answer::Late << Command::Speed << Stop::DialogClose << kCommandStopAfterMs;
     QTest::newRow("CR-250, silent to everything: speed, Esc")
-        << cr << Answer::Silent << Command::Speed << Stop::Escape;
+        << cr << Answer::Silent << Command::Speed << Stop::Escape << kCommandStopAfterMs;
     QTest::newRow("CR-250, reading never answered: calibration Measure, Esc")
-        << cr << Answer::Never << Command::Calibration << Stop::Escape;
+        << cr << Answer::Never << Command::Calibration << Stop::Escape << kCommandStopAfterMs;
     QTest::newRow("CR-250, reading answered late: calibration Measure, the dialog's close")
-        << cr << Answer::Late << Command::Calibration << Stop::DialogClose;
+        << cr << Answer::Late << Command::Calibration << Stop::DialogClose << kCommandStopAfterMs;
     QTest::newRow("CR-250, silent to everything: calibration Measure, the window's close")
-        << cr << Answer::Silent << Command::Calibration << Stop::WindowClose;
+        << cr << Answer::Silent << Command::Calibration << Stop::WindowClose << kCommandStopAfterMs;
     QTest::newRow("CR-250, silent to everything: connect anew, Esc")
-        << cr << Answer::Silent << Command::Connect << Stop::Escape;
+        << cr << Answer::Silent << Command::Connect << Stop::Escape << kCommandStopAfterMs;
     QTest::newRow("CR-250, reading answered late: connect anew, the window's close")
-        << cr << Answer::Late << Command::Connect << Stop::WindowClose;
+        << cr << Answer::Late << Command::Connect << Stop::WindowClose << kCommandStopAfterMs;
     // The CR-100's and CR-250's close says nothing to the instrument: no wait for a stop to end.
 
     const int ca = SensorModel::CA210;
     QTest::newRow("CA-210, reading never answered: calibration Measure, Esc")
-        << ca << Answer::Never << Command::Calibration << Stop::Escape;
+        << ca << Answer::Never << Command::Calibration << Stop::Escape << kCommandStopAfterMs;
     QTest::newRow("CA-210, reading never answered: calibration Measure, the window's close")
-        << ca << Answer::Never << Command::Calibration << Stop::WindowClose;
+        << ca << Answer::Never << Command::Calibration << Stop::WindowClose << kCommandStopAfterMs;
     QTest::newRow("CA-210, reading answered late: calibration Measure, Esc")
-        << ca << Answer::Late << Command::Calibration << Stop::Escape;
+        << ca << Answer::Late << Command::Calibration << Stop::Escape << kCommandStopAfterMs;
     QTest::newRow("CA-210, silent to everything: calibration Measure, the dialog's close")
-        << ca << Answer::Silent << Command::Calibration << Stop::DialogClose;
+        << ca << Answer::Silent << Command::Calibration << Stop::DialogClose << kCommandStopAfterMs;
     QTest::newRow("CA-210, reading answered late: connect anew, Esc")
-        << ca << Answer::Late << Command::Connect << Stop::Escape;
+        << ca << Answer::Late << Command::Connect << Stop::Escape << kCommandStopAfterMs;
     QTest::newRow("CA-210, reading never answered: the window's close")
-        << ca << Answer::Never << Command::WindowClose << Stop::None;
+        << ca << Answer::Never << Command::WindowClose << Stop::None << kCommandStopAfterMs;
     QTest::newRow("CA-210, reading answered late: the window's close")
-        << ca << Answer::Late << Command::WindowClose << Stop::None;
+        << ca << Answer::Late << Command::WindowClose << Stop::None << kCommandStopAfterMs;
     QTest::newRow("CA-210, silent to everything: the window's close")
-        << ca << Answer::Silent << Command::WindowClose << Stop::None;
+        << ca << Answer::Silent << Command::WindowClose << Stop::None << kCommandStopAfterMs;
+
+    // Stopped after the notice of the long wait has shown, in the window that holds the command.
+    QTest::newRow("CR-250, reading never answered: sync mode, Esc after the notice")
+        << cr << Answer::Never << Command::SyncMode << Stop::Escape << kNoticedStopAfterMs;
+    QTest::newRow("CR-250, reading never answered: calibration Measure, Esc after the notice")
+        << cr << Answer::Never << Command::Calibration << Stop::Escape << kNoticedStopAfterMs;
+    QTest::newRow("CA-210, reading never answered: connect anew, the window's close after the notice")
+        << ca << Answer::Never << Command::Connect << Stop::WindowClose << kNoticedStopAfterMs;
 }
 
 void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
@@ -290,6 +331,7 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
     QFETCH(Answer, answer);
     QFETCH(Command, command);
     QFETCH(Stop, stop);
+    QFETCH(int, stopAfterMs);
     const bool isCr = type == SensorModel::CR100;
     const QByteArray reading = isCr ? QByteArray("M\r") : QByteArray("XYZ\r\n");
 
@@ -363,6 +405,22 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
     QElapsedTimer sinceStop;
     qint64 emuMsAtStop = -1; // the instrument's clock when the operator stopped
     QObject context; // ends the timers below with this function
+    // What the notice line shows while the command waits.
+    QElapsedTimer sinceCommand;
+    QTimer noticeWatch;
+    connect(&noticeWatch, &QTimer::timeout, &context, [&] {
+        if (!outcome.notice.text.isEmpty())
+            return;
+        const Notice now = shownNotice(true);
+        if (now.text.isEmpty())
+            return;
+        outcome.notice = now;
+        outcome.noticeAfterMs = sinceCommand.elapsed();
+    });
+    auto commandBegins = [&] {
+        sinceCommand.start();
+        noticeWatch.start(50);
+    };
     QTimer giveUp;
     giveUp.setSingleShot(true);
     connect(&giveUp, &QTimer::timeout, &context, [&] {
@@ -371,7 +429,8 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
     });
     auto giveUpLater = [&] { giveUp.start(kGiveUpMs); };
     auto stopLater = [&](QWidget* dialog, QPushButton* cancel) {
-        QTimer::singleShot(kCommandStopAfterMs, &context, [&, dialog, cancel] {
+        commandBegins();
+        QTimer::singleShot(stopAfterMs, &context, [&, dialog, cancel] {
             outcome.busyPointer = QGuiApplication::overrideCursor()
                                   && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
             emuMsAtStop = emu.msNow();
@@ -398,9 +457,11 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
     // the operator leaves it, unless it is closing by itself.
     auto commandEnded = [&](QDialog* dialog) {
         giveUp.stop();
+        noticeWatch.stop();
         outcome.afterStopMs = sinceStop.isValid() ? sinceStop.elapsed() : -1;
         outcome.pointerRestored = !QGuiApplication::overrideCursor();
         outcome.lateAnswerCame = instrumentSent(emu, *stoppedAnswer);
+        outcome.afterwards = shownNotice();
         if (stop == Stop::DialogClose) {
             const QPointer<QDialog> closing(dialog);
             outcome.dialogClosedItself = testenv::waitUntil([&] { return !closing || !closing->isVisible(); }, 3000);
@@ -431,14 +492,20 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
         // leaving remote mode is over); a busy instrument answers the stopped reading first, a
         // silent one nothing.
         QVERIFY(p.measure()->detachSensor());
+        // The CA-210's farewell ("COM,0") is the detach's: it may reach the instrument a moment
+        // after the detach has returned, since its reply is not waited for while answers are owed.
+        if (!isCr)
+            QVERIFY(testenv::waitUntil([&] { return emu.count("COM,0\r\n") == 1; }, 5000));
         commandsBeforeConnect = emu.commands().size();
         stopLater(window.get(), nullptr);
         giveUpLater();
         const bool connected = p.measure()->openSensor(type);
         giveUp.stop();
+        noticeWatch.stop();
         outcome.afterStopMs = sinceStop.isValid() ? sinceStop.elapsed() : -1;
         outcome.pointerRestored = !QGuiApplication::overrideCursor();
         outcome.lateAnswerCame = instrumentSent(emu, *stoppedAnswer);
+        outcome.afterwards = shownNotice();
         QVERIFY(!connected);
     } else if (command != Command::WindowClose) {
         QVERIFY(crDriver);
@@ -482,18 +549,47 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
         QVERIFY(outcome.pointerRestored);
     }
 
+    // A wait stopped after a second said nothing yet; one stopped later had said, in the window
+    // that holds the command, what it waits for, for how long at most (the stopped reading's
+    // answer is owed for minutes), and that Esc ends it.
+    if (stopAfterMs < platform::kWaitNoticeAfterMs) {
+        QVERIFY2(outcome.notice.text.isEmpty(), qPrintable(outcome.notice.text));
+    } else if (stop != Stop::None) {
+        QVERIFY2(outcome.noticeAfterMs >= platform::kWaitNoticeAfterMs,
+                 qPrintable(QString("%1 ms: %2").arg(outcome.noticeAfterMs).arg(outcome.notice.text)));
+        const QString what = command == Command::Connect       ? QString("the instrument to connect")
+                             : command == Command::Calibration ? QString("the sensor's reading")
+                                                               : QString("the CR-250 to take the setting");
+        const QRegularExpressionMatch bound =
+            QRegularExpression(QStringLiteral("at most (\\d+) s")).match(outcome.notice.text);
+        QVERIFY2(bound.hasMatch(), qPrintable(outcome.notice.text));
+        const int seconds = bound.captured(1).toInt();
+        QVERIFY2(seconds > 20, qPrintable(outcome.notice.text));
+        QCOMPARE(outcome.notice.text, platform::waitNoticeText(what, seconds * 1000));
+        const QString holder = command == Command::Connect       ? QString("MainWindow")
+                               : command == Command::Calibration ? QString("CalibrateDialog")
+                                                                 : QString("OptionDialog");
+        QCOMPARE(outcome.notice.window, holder);
+    }
+
     // It failed as a command fails that the instrument does not answer, and nothing of it went
     // out once stopped.
+    const bool told = stop == Stop::Escape || stop == Stop::Cancel;
     if (command == Command::Calibration) {
         QCOMPARE(outcome.row, (QStringList{QString(), QString(), QString()}));
-        // The operator stopped it: no "Sensor reading failed!" box, which would hold up a close.
-        QCOMPARE(texts(boxes), QStringList());
+        // After an Esc the reading's failure box, once; after a close none, which would hold the
+        // close up.
+        QCOMPARE(texts(boxes), told ? QStringList{"Sensor reading failed!"} : QStringList());
+        QCOMPARE(outcome.afterwards.text, QString());
         if (stop == Stop::DialogClose)
             QVERIFY(outcome.dialogClosedItself);
     } else if (command == Command::Connect) {
-        // Not connected, and no box about it: the operator stopped the connect.
+        // Not connected. After an Esc the connect's own failure box says so, the first of those
+        // it raises without a stop; after a close none.
         QVERIFY(!p.measure()->sensor() || !p.measure()->sensor()->connected);
-        QCOMPARE(texts(boxes), QStringList());
+        const QString failure = isCr ? QString("Hardware Information Read Error") : QString("Initialize sensor failed!");
+        QCOMPARE(texts(boxes), told ? QStringList{failure} : QStringList());
+        QCOMPARE(outcome.afterwards.text, QString());
         // Nothing went out once stopped: the question of who it is went before the stop, when
         // it went at all (the CA-210's after its settle, which may end just before the stop), and
         // was not asked again. What the line wrote as the stop came reaches the instrument
@@ -502,14 +598,19 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
         for (const SerialEmulator::LogEntry& e : emu.log())
             QVERIFY2(!e.fromHost || e.ms <= emuMsAtStop + kInFlightMs,
                      qPrintable(QStringLiteral("sent %1 ms after the stop\n").arg(e.ms - emuMsAtStop) + emu.logText()));
-        QVERIFY(emu.commands().mid(commandsBeforeConnect).size() <= 1);
+        QVERIFY2(emu.commands().mid(commandsBeforeConnect).size() <= 1, qPrintable(emu.logText()));
     } else if (command != Command::WindowClose) {
         QCOMPARE(fieldAfter, fieldBefore);
         if (answer != Answer::Silent) { // an instrument that hears nothing counts nothing
             for (const QByteArray& sent : emu.commands())
                 QVERIFY2(!sent.startsWith("SM "), sent.constData());
         }
+        // A setting raises no box; after an Esc or a Cancel its dialog says that it was left as it
+        // was, and after a close nothing does.
         QCOMPARE(texts(boxes), QStringList());
+        QCOMPARE(outcome.afterwards.text, told ? QString("Stopped: the setting was left as it was.") : QString());
+        if (told)
+            QCOMPARE(outcome.afterwards.window, QString("OptionDialog"));
         if (stop == Stop::DialogClose)
             QVERIFY(outcome.dialogClosedItself);
     }

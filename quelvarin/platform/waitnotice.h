@@ -1,0 +1,61 @@
+#pragma once
+// Notices of long waits for an instrument. A wait between runs can take minutes (the answer a
+// stopped reading still owes, a silent instrument), and a busy pointer alone looks like a hang:
+// a wait that has lasted kWaitNoticeAfterMs says in the window what it waits for, for how long at
+// most, and that Esc ends it, until it is over.
+//
+// Where it shows: in the window the operator looks at while the command runs, the modal dialog
+// that holds it (the sensor calibration, the Options dialog) or else the place the main window
+// named (setWaitNoticePlace), as a line at the dialog's top or at the bottom of that place. It is
+// a child widget of that window, transparent for the mouse: never a window of its own, which the
+// input refusal of the GUI thread's waits would take for a window shown during the wait, and
+// never over the pattern window, whose colour a run measures.
+//
+// A notice may be made on any thread (a worker's wait for the instrument shows in the main
+// window). The GUI thread's own waits make theirs from the operation's description
+// (platform::GuiThreadBusy in eventwait.h). Of the notices alive, the innermost (the latest made)
+// of those that have lived kWaitNoticeAfterMs is shown.
+
+#include <QString>
+#include <QtGlobal>
+
+class QWidget;
+
+namespace platform {
+
+// How long a wait lasts before its notice shows: a quick exchange shows none.
+inline constexpr int kWaitNoticeAfterMs = 2000;
+
+// While one lives, the program waits for an instrument: `what` says for what (a short translated
+// phrase that follows "Waiting for"), `boundMs` the longest the wait may take from now.
+class InstrumentWaitNotice
+{
+public:
+    InstrumentWaitNotice(const QString& what, int boundMs);
+    ~InstrumentWaitNotice();
+    InstrumentWaitNotice(const InstrumentWaitNotice&) = delete;
+    InstrumentWaitNotice& operator=(const InstrumentWaitNotice&) = delete;
+
+private:
+    quint64 m_id = 0;
+};
+
+// The text a notice shows: what it waits for, the whole seconds it may still take (at least one),
+// and how to end it.
+QString waitNoticeText(const QString& what, qint64 remainingMs);
+
+// GUI thread. Where notices show while no dialog holds the command: at the bottom of `place`, a
+// widget of the program's main window (null: nowhere). The main window names the area above its
+// bottom bar, so that the Stop button stays in sight.
+void setWaitNoticePlace(QWidget* place);
+
+// GUI thread. Tells the operator, where a notice shows, what became of an operation the operator
+// stopped that reports nothing otherwise (a setting left as it was). It stays kOutcomeShownMs, or
+// until a notice takes its place or its window closes.
+void showOperationOutcome(const QString& text);
+inline constexpr int kOutcomeShownMs = 8000;
+
+// The object name of the line that shows a notice or an outcome, a child of the window it is in.
+inline constexpr char kWaitNoticeName[] = "quelvarin_waitNotice";
+
+} // namespace platform
