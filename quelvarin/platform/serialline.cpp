@@ -3,6 +3,7 @@
 #include "platform/eventwait.h"
 #include "platform/guithread.h"
 #include "platform/logging.h"
+#include "platform/waitnotice.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 #include <poll.h>
 #include <sys/stat.h>
@@ -920,9 +922,16 @@ int SerialLine::owedWaitBound() const
 
 qint64 SerialLine::sendCommand(const QByteArray& bytes)
 {
-    return call<qint64>(boundAfter(kWriteTimeoutMs + owedWaitBound()), -1, [bytes, name = portName()](Port& p) -> qint64 {
+    const int owedMs = owedWaitBound();
+    return call<qint64>(boundAfter(kWriteTimeoutMs + owedMs), -1, [bytes, owedMs, name = portName()](Port& p) -> qint64 {
         if (!p.usable())
             return -1;
+        // A wait for answers owed can last minutes (a stopped reading in the dark): the operator
+        // is told what the program waits for, also during a run's first reading after a Stop.
+        std::optional<InstrumentWaitNotice> notice;
+        if (!p.owed.isEmpty())
+            notice.emplace(QCoreApplication::translate("InstrumentWaitNotice", "the answer to an earlier reading"),
+                           owedMs);
         // Once the operator stopped, nothing goes out: its answer would only be owed in turn.
         // Asked again once the wait is over: a stop that came at its very end still holds the
         // command back.
@@ -1005,8 +1014,15 @@ bool SerialLine::owesAnswers() const
 
 bool SerialLine::earlierAnswersMayCome() const
 {
+    return earlierAnswersDueMs() > 0;
+}
+
+int SerialLine::earlierAnswersDueMs() const
+{
     const qint64 until = m_port->earlierUntil.load();
-    return until > 0 && QDeadlineTimer::current().deadline() < until;
+    if (until <= 0)
+        return 0;
+    return int(qBound<qint64>(0, until - QDeadlineTimer::current().deadline(), Port::kMaxOwedMs + kLateAnswerMs));
 }
 
 void SerialLine::earlierAnswersSettled()

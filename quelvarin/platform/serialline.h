@@ -187,6 +187,8 @@ public:
     // Whether an answer the instrument owed when its port was last closed may still come (see the
     // header comment); false once its time is over or earlierAnswersSettled() was called.
     bool earlierAnswersMayCome() const;
+    // How much longer such an answer may come, in milliseconds (0: none may).
+    int earlierAnswersDueMs() const;
     // The reply just read was the instrument's own: it answers in turn, so what it owed from
     // before has come or will not.
     void earlierAnswersSettled();

@@ -49,7 +49,8 @@ bool CA210SensorCOM::init()
     // Entering remote mode is the first reply that can tell the instrument's own from an answer
     // it still owed from before (a stopped reading's, which begins "OK00" as well).
     CA210Cmd remote(ca210com::kRemoteOn, ca210com::kStatusLength);
-    if (!firstExchangeAfterOpen(*port, [&] { return doCmd(remote); }, [this] { return stopRequested(); }))
+    if (!firstExchangeAfterOpen(*port, [&] { return doCmd(remote); }, [this] { return stopRequested(); },
+                                timing.setupDeadlineMs + timing.readTimeoutMs))
         return false;
     for (const char* setup : {ca210com::kSetup1, ca210com::kSetup2, ca210com::kSetup3}) {
         CA210Cmd command(setup, ca210com::kStatusLength);

@@ -27,6 +27,7 @@ QString CRXXXCensor::readReply()
     const platform::SerialExchange exchange(m_exchange);
     QElapsedTimer clock;
     clock.start();
+    const ReplyWaitNotice notice(m_deadlineMs);
     for (;;) {
         const int end = cr::lineEnd(m_pending);
         if (end >= 0 && end <= cr::kMaxLineLength) {
@@ -155,7 +156,7 @@ bool CRXXXCensor::readHardwareInfo()
         serial = id;
         return true;
     };
-    if (!firstExchangeAfterOpen(*port, identify, [this] { return stopRequested(); }))
+    if (!firstExchangeAfterOpen(*port, identify, [this] { return stopRequested(); }, m_deadlineMs))
         return false;
     serialNumber = serial;
     if (!sendCommand(QStringLiteral("RC Model\r")) || !cr::field(lastReply, 4, &value))

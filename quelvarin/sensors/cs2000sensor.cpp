@@ -58,7 +58,8 @@ bool CS2000Sensor::init()
     // Entering remote mode is the first reply that can tell the instrument's own from an answer
     // it still owed from before (the end of a stopped measurement, "OK00" too).
     Cs2000Cmd remote(cs2000::kRemoteOn, cs2000::kStatusLength);
-    if (!firstExchangeAfterOpen(*port, [&] { return doCmd(remote); }, [this] { return stopRequested(); })) {
+    if (!firstExchangeAfterOpen(*port, [&] { return doCmd(remote); }, [this] { return stopRequested(); },
+                                timing.shortDeadlineMs + timing.readTimeoutMs)) {
         connected = false;
         return false;
     }

@@ -40,6 +40,7 @@ bool K10Sensor::init()
         written = true;
         QElapsedTimer clock;
         clock.start();
+        const ReplyWaitNotice notice(timing.identifyDeadlineMs);
         QByteArray info;
         while (info.size() < k10::kInfoLength && !port->failed() && !stopRequested()) {
             const qint64 remaining = timing.identifyDeadlineMs - clock.elapsed();
@@ -65,7 +66,7 @@ bool K10Sensor::init()
         }
         return true;
     };
-    if (!firstExchangeAfterOpen(*port, identify, [this] { return stopRequested(); })) {
+    if (!firstExchangeAfterOpen(*port, identify, [this] { return stopRequested(); }, timing.identifyDeadlineMs)) {
         IMessageBox::ask(name, written ? QStringLiteral("Get Hardware information Error!")
                                        : QStringLiteral("Communication Error!"));
         return false;

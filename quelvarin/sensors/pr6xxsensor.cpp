@@ -41,6 +41,7 @@ bool PR6xxSensor::exchange(PR6xxCmd& cmd, int deadlineMs, bool list)
 
     QElapsedTimer clock;
     clock.start();
+    const ReplyWaitNotice notice(deadlineMs);
     QByteArray reply;
     // The reply came to its end, rather than being cut off by the deadline, a stop or the line.
     bool ended = false;
@@ -125,7 +126,7 @@ bool PR6xxSensor::init()
         serial.text.clear();
         return doCmd(serial, timing.setupDeadlineMs) && isSerialNumberText(QString::fromLatin1(serial.text));
     };
-    if (!firstExchangeAfterOpen(*port, identify, [this] { return stopRequested(); })) {
+    if (!firstExchangeAfterOpen(*port, identify, [this] { return stopRequested(); }, timing.setupDeadlineMs)) {
         const QString title = name;
         platform::presentMessage([title] {
             auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, title, QStringLiteral("Get SN failed."),

@@ -4,6 +4,9 @@
 #include "platform/logging.h"
 #include "sensors/sensor.h"
 
+#include "platform/guithread.h"
+
+#include <QCoreApplication>
 #include <QDebug>
 
 #include <cmath>
@@ -31,8 +34,14 @@ bool readFiniteFloat(const QByteArray& field, float* out)
 }
 
 bool firstExchangeAfterOpen(platform::SerialLine& port, const std::function<bool()>& exchange,
-                            const std::function<bool()>& stopRequested)
+                            const std::function<bool()>& stopRequested, int exchangeMs)
 {
+    // An instrument still measuring a stopped reading answers it first, seconds or minutes on.
+    std::optional<platform::InstrumentWaitNotice> notice;
+    if (port.earlierAnswersMayCome())
+        notice.emplace(QCoreApplication::translate("InstrumentWaitNotice", "the instrument to end a stopped reading"),
+                       port.earlierAnswersDueMs() + kSettleBoundMs + 2 * qMax(0, exchangeMs)
+                           + 2 * platform::SerialLine::kLateAnswerMs);
     for (;;) {
         if (!port.earlierAnswersMayCome())
             return exchange();
@@ -59,4 +68,10 @@ bool isSerialNumberText(const QString& serial)
         graphic = graphic || u != 0x20;
     }
     return graphic;
+}
+
+ReplyWaitNotice::ReplyWaitNotice(int boundMs)
+{
+    if (platform::isGuiThread() && boundMs > platform::kWaitNoticeAfterMs)
+        m_notice.emplace(QCoreApplication::translate("InstrumentWaitNotice", "the instrument's reply"), boundMs);
 }

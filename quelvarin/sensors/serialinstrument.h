@@ -3,11 +3,13 @@
 // with the instrument's line settings, or telling why not.
 
 #include "platform/serialline.h"
+#include "platform/waitnotice.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // Opens `port` on the port last chosen (CSensor::lastPortName()) and applies `config`. When the
 // port does not open, shows `title` ("Open Sensor Error!" unless the driver translates it) with
@@ -29,9 +31,10 @@ bool readFiniteFloat(const QByteArray& field, float* out);
 // asked again. So the connect takes as long as the instrument is in fact busy, and an answer lost
 // while the port was closed, or never given, costs it nothing. Once no earlier answer can come,
 // the exchange is asked as it always is, and its result is the answer. False too on a stop, or
-// when the line failed.
+// when the line failed. `exchangeMs` is the longest one exchange takes: while an earlier answer
+// may come, the operator is told how long the connect may take at most.
 bool firstExchangeAfterOpen(platform::SerialLine& port, const std::function<bool()>& exchange,
-                            const std::function<bool()>& stopRequested);
+                            const std::function<bool()>& stopRequested, int exchangeMs);
 
 // How long a reply must stand alone, and how long the line must stay quiet before it is asked
 // again, while an earlier answer may still come: an instrument sends the answers it owes one
@@ -45,3 +48,16 @@ inline constexpr int kSettleBoundMs = 5000;
 // allowed), at least one character that is not a blank. Bytes of a measurement, or an empty
 // text, are never taken for one.
 bool isSerialNumberText(const QString& serial);
+
+// While one lives on the GUI thread (a connect, a setting, the sensor calibration's reading), the
+// operator is told, once it has lasted a while, that the program waits for the instrument's reply,
+// and for how long at most: a driver's wait made of many short reads, each too short to tell of
+// itself. A run's readings (another thread) tell nothing: a slow reading is part of measuring.
+class ReplyWaitNotice
+{
+public:
+    explicit ReplyWaitNotice(int boundMs);
+
+private:
+    std::optional<platform::InstrumentWaitNotice> m_notice;
+};

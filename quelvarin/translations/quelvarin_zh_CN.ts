@@ -1268,6 +1268,18 @@ CCT: %1</source>
         <source>Waiting for %1, at most %2 s. Esc stops the wait.</source>
         <translation>正在等待%1，最多 %2 秒。按 Esc 可停止等待。</translation>
     </message>
+    <message>
+        <source>the answer to an earlier reading</source>
+        <translation>先前测量的回复</translation>
+    </message>
+    <message>
+        <source>the instrument to end a stopped reading</source>
+        <translation>仪器结束已停止的测量</translation>
+    </message>
+    <message>
+        <source>the instrument's reply</source>
+        <translation>仪器的回复</translation>
+    </message>
 </context>
 <context>
     <name>LanguagePage</name>
