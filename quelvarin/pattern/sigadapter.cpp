@@ -128,7 +128,7 @@ bool SigAdapter::startPattern()
         sigType = readSigType();
         if (sigType == kLocalWindow) {
             fullScale = kWindowFullScale;
-            window->show();
+            showWindowOnTop();
             result = true;
             return;
         }
@@ -208,10 +208,21 @@ void SigAdapter::stopPattern()
 void SigAdapter::showPattern()
 {
     sigType = readSigType();
-    if (sigType == kLocalWindow) {
-        window->setWindowFlags(Qt::WindowStaysOnTopHint);
+    if (sigType == kLocalWindow)
+        showWindowOnTop();
+}
+
+void SigAdapter::showWindowOnTop()
+{
+    // The instrument reads whatever is in front of it: a click on the main window, or a box it
+    // raises, must not come over the colour while a run measures. The flag is set only when it
+    // is missing, and a window already shown is left as it is: changing a shown window's flags
+    // hides it and shows it anew, which takes the keyboard from a box open meanwhile (the run
+    // opens its output once from the window and again from its worker).
+    if (!window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        window->setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (!window->isVisible())
         window->show();
-    }
 }
 
 void SigAdapter::setSigType(int type)
