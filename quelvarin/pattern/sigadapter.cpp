@@ -198,9 +198,10 @@ void SigAdapter::stopPattern()
 {
     platform::runOnGuiThread([&] {
         sigType = readSigType();
-        if (sigType == kLocalWindow)
+        if (sigType == kLocalWindow) {
+            restoreIfMinimized();
             window->hide();
-        else if (sigType == kPatternGenerator)
+        } else if (sigType == kPatternGenerator)
             tcp->sendExit();
     });
 }
@@ -221,8 +222,19 @@ void SigAdapter::showWindowOnTop()
     // opens its output once from the window and again from its worker).
     if (!window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         window->setWindowFlag(Qt::WindowStaysOnTopHint);
+    restoreIfMinimized();
     if (!window->isVisible())
         window->show();
+}
+
+void SigAdapter::restoreIfMinimized()
+{
+    // A window the operator minimised stays minimised when it is hidden and shown again, and a
+    // run would measure whatever is behind it: it comes back as it was before (maximised or full
+    // screen stay so). A window is restored before it is hidden too: a window manager may keep
+    // a window hidden while minimised as its own, and show it again without its stay-on-top.
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
 }
 
 void SigAdapter::setSigType(int type)

@@ -84,6 +84,8 @@ private:
     void loadCorrectionTables();
     // Shows the window, kept above the other windows.
     void showWindowOnTop();
+    // Takes the window out of the minimised state.
+    void restoreIfMinimized();
     bool stopRequested() const;
     // How the wait for a colour's acknowledgement ended.
     enum class WaitEnd { Acknowledged, TimedOut, Stopped };

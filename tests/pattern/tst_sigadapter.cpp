@@ -865,6 +865,46 @@ private slots:
         QVERIFY(!pattern->isVisible());
     }
 
+    void aMinimisedWindowComesBackForTheRun_data()
+    {
+        QTest::addColumn<bool>("hiddenSince"); // hidden at the end of the run it was minimised in
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("minimised during the run before") << true << false;
+        QTest::newRow("shown by the pattern button, then minimised") << false << false;
+        QTest::newRow("minimised from maximised: maximised again") << true << true;
+    }
+    void aMinimisedWindowComesBackForTheRun()
+    {
+        QFETCH(bool, hiddenSince);
+        QFETCH(bool, maximised);
+        WorkingDir dir;
+        SigAdapter adapter;
+        SigAdapter::setSigType(0);
+        PatternWindow* pattern = adapter.window;
+        if (hiddenSince)
+            QVERIFY(adapter.startPattern());
+        else
+            adapter.showPattern();
+        QVERIFY(QTest::qWaitForWindowExposed(pattern));
+        const Qt::WindowStates before = maximised ? Qt::WindowMaximized : Qt::WindowNoState;
+        pattern->setWindowState(before | Qt::WindowMinimized);
+        QVERIFY(pattern->isMinimized());
+        if (hiddenSince) {
+            // Hidden as it was before it was minimised: a window manager may keep a window
+            // hidden while minimised as its own and give it back without its stay-on-top.
+            adapter.stopPattern();
+            QVERIFY(!pattern->isVisible());
+            QCOMPARE(pattern->windowState(), before);
+        }
+
+        QVERIFY(adapter.startPattern());
+
+        QVERIFY(pattern->isVisible());
+        QVERIFY(!pattern->isMinimized());
+        QCOMPARE(pattern->windowState(), before);
+        QVERIFY(pattern->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+
     void aRunOnTheGeneratorShowsNoWindow_data()
     {
         QTest::addColumn<bool>("generatorAnswers");
