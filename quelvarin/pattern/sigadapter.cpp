@@ -128,7 +128,7 @@ bool SigAdapter::startPattern()
         sigType = readSigType();
         if (sigType == kLocalWindow) {
             fullScale = kWindowFullScale;
-            window->show();
+            showWindowOnTop();
             result = true;
             return;
         }
@@ -198,9 +198,10 @@ void SigAdapter::stopPattern()
 {
     platform::runOnGuiThread([&] {
         sigType = readSigType();
-        if (sigType == kLocalWindow)
+        if (sigType == kLocalWindow) {
+            restoreIfMinimized();
             window->hide();
-        else if (sigType == kPatternGenerator)
+        } else if (sigType == kPatternGenerator)
             tcp->sendExit();
     });
 }
@@ -208,10 +209,32 @@ void SigAdapter::stopPattern()
 void SigAdapter::showPattern()
 {
     sigType = readSigType();
-    if (sigType == kLocalWindow) {
-        window->setWindowFlags(Qt::WindowStaysOnTopHint);
+    if (sigType == kLocalWindow)
+        showWindowOnTop();
+}
+
+void SigAdapter::showWindowOnTop()
+{
+    // The instrument reads whatever is in front of it: a click on the main window, or a box it
+    // raises, must not come over the colour while a run measures. The flag is set only when it
+    // is missing, and a window already shown is left as it is: changing a shown window's flags
+    // hides it and shows it anew, which takes the keyboard from a box open meanwhile (the run
+    // opens its output once from the window and again from its worker).
+    if (!window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        window->setWindowFlag(Qt::WindowStaysOnTopHint);
+    restoreIfMinimized();
+    if (!window->isVisible())
         window->show();
-    }
+}
+
+void SigAdapter::restoreIfMinimized()
+{
+    // A window the operator minimised stays minimised when it is hidden and shown again, and a
+    // run would measure whatever is behind it: it comes back as it was before (maximised or full
+    // screen stay so). A window is restored before it is hidden too: a window manager may keep
+    // a window hidden while minimised as its own, and show it again without its stay-on-top.
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
 }
 
 void SigAdapter::setSigType(int type)

@@ -29,7 +29,8 @@ public:
     SigAdapter();
     ~SigAdapter() override;
 
-    // Opens the output before a sequence. Window: full scale 255, shows it, true. Generator:
+    // Opens the output before a sequence. Window: full scale 255, shows it above the other
+    // windows (as showPattern does; a window already shown is left as it is), true. Generator:
     // sends INI (false at once when not connected), waits 2000 ms processing events, takes the
     // announced maximum as full scale; true when it is non-zero. A stop ends the wait: false.
     // After a stopped INI wait, the next INI goes out only once the stopped one's 2000 ms have
@@ -81,6 +82,10 @@ signals:
 
 private:
     void loadCorrectionTables();
+    // Shows the window, kept above the other windows.
+    void showWindowOnTop();
+    // Takes the window out of the minimised state.
+    void restoreIfMinimized();
     bool stopRequested() const;
     // How the wait for a colour's acknowledgement ended.
     enum class WaitEnd { Acknowledged, TimedOut, Stopped };

@@ -72,7 +72,32 @@ private:
     QString m_previous;
 };
 
+// Counts the events of one type that reach a widget while it lives.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QWidget* widget, QEvent::Type type) : m_type(type) { widget->installEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            ++m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int m_count = 0;
+};
+
+// How the pattern window stood before a run opened the output.
+enum class Before { Hidden, ShownOnTop, ShownPlain, ClosedByARun };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Before)
 
 class TestSigAdapter : public QObject
 {
@@ -771,6 +796,138 @@ private slots:
         QVERIFY(opened);
         QVERIFY(adapter.window->isVisible());
         QCOMPARE(SigAdapter::fullScale, 255);
+    }
+
+    void theRunsWindowStaysOnTop_data()
+    {
+        QTest::addColumn<Before>("before");
+        QTest::addColumn<bool>("fromWorker"); // opened as the run's worker opens it
+        QTest::newRow("hidden, opened by the run") << Before::Hidden << false;
+        QTest::newRow("hidden, opened by the run's worker") << Before::Hidden << true;
+        QTest::newRow("shown by the pattern button, left as it is") << Before::ShownOnTop << true;
+        QTest::newRow("shown without the flag, keeps its place and colour") << Before::ShownPlain << false;
+        QTest::newRow("hidden at the last run's end, shown in its place") << Before::ClosedByARun << false;
+    }
+    void theRunsWindowStaysOnTop()
+    {
+        QFETCH(Before, before);
+        QFETCH(bool, fromWorker);
+        WorkingDir dir;
+        SigAdapter adapter;
+        SigAdapter::setSigType(0);
+        PatternWindow* pattern = adapter.window;
+        const QRect place(130, 90, 900, 640);
+        switch (before) {
+        case Before::Hidden: break;
+        case Before::ShownOnTop: adapter.showPattern(); break;
+        case Before::ShownPlain: pattern->show(); break;
+        case Before::ClosedByARun: QVERIFY(adapter.startPattern()); break;
+        }
+        if (before != Before::Hidden) {
+            QVERIFY(QTest::qWaitForWindowExposed(pattern));
+            pattern->setGeometry(place);
+            adapter.chgPattenColor(0.2, 0.4, 0.6, 0, 30);
+        }
+        if (before == Before::ClosedByARun) {
+            adapter.stopPattern();
+            QVERIFY(!pattern->isVisible());
+        }
+        EventCounter hides(pattern, QEvent::Hide);
+
+        std::atomic<bool> done{false};
+        bool opened = false;
+        if (fromWorker) {
+            std::thread worker([&] {
+                opened = adapter.startPattern();
+                done = true;
+            });
+            QTRY_VERIFY(done);
+            worker.join();
+        } else {
+            opened = adapter.startPattern();
+        }
+
+        QVERIFY(opened);
+        QVERIFY(pattern->isVisible());
+        QVERIFY(pattern->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(pattern->isWindow());
+        // A window the operator already sees on top is not hidden and shown anew: that would take
+        // the keyboard from a box open meanwhile.
+        if (before == Before::ShownOnTop)
+            QCOMPARE(hides.count(), 0);
+        if (before != Before::Hidden) {
+            QVERIFY(QTest::qWaitForWindowExposed(pattern));
+            QCOMPARE(pattern->geometry(), place);
+            QCOMPARE(pattern->palette().color(QPalette::Window), QColor(51, 102, 153));
+            QCOMPARE(pattern->windowTitle(), QString("TestPattern  Gray 30%"));
+        }
+        adapter.stopPattern();
+        QVERIFY(!pattern->isVisible());
+    }
+
+    void aMinimisedWindowComesBackForTheRun_data()
+    {
+        QTest::addColumn<bool>("hiddenSince"); // hidden at the end of the run it was minimised in
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("minimised during the run before") << true << false;
+        QTest::newRow("shown by the pattern button, then minimised") << false << false;
+        QTest::newRow("minimised from maximised: maximised again") << true << true;
+    }
+    void aMinimisedWindowComesBackForTheRun()
+    {
+        QFETCH(bool, hiddenSince);
+        QFETCH(bool, maximised);
+        WorkingDir dir;
+        SigAdapter adapter;
+        SigAdapter::setSigType(0);
+        PatternWindow* pattern = adapter.window;
+        if (hiddenSince)
+            QVERIFY(adapter.startPattern());
+        else
+            adapter.showPattern();
+        QVERIFY(QTest::qWaitForWindowExposed(pattern));
+        const Qt::WindowStates before = maximised ? Qt::WindowMaximized : Qt::WindowNoState;
+        pattern->setWindowState(before | Qt::WindowMinimized);
+        QVERIFY(pattern->isMinimized());
+        if (hiddenSince) {
+            // Hidden as it was before it was minimised: a window manager may keep a window
+            // hidden while minimised as its own and give it back without its stay-on-top.
+            adapter.stopPattern();
+            QVERIFY(!pattern->isVisible());
+            QCOMPARE(pattern->windowState(), before);
+        }
+
+        QVERIFY(adapter.startPattern());
+
+        QVERIFY(pattern->isVisible());
+        QVERIFY(!pattern->isMinimized());
+        QCOMPARE(pattern->windowState(), before);
+        QVERIFY(pattern->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+
+    void aRunOnTheGeneratorShowsNoWindow_data()
+    {
+        QTest::addColumn<bool>("generatorAnswers");
+        QTest::newRow("the generator opens") << true;
+        QTest::newRow("no generator") << false;
+    }
+    void aRunOnTheGeneratorShowsNoWindow()
+    {
+        QFETCH(bool, generatorAnswers);
+        WorkingDir dir;
+        PatternGeneratorEmulator generator;
+        SigAdapter adapter;
+        if (generatorAnswers)
+            QVERIFY(useGenerator(adapter, generator));
+        else
+            SigAdapter::setSigType(1);
+        VirtualClock clock(5);
+        const GeneratorReplyWait replies(adapter.tcp, generator);
+        QCOMPARE(adapter.startPattern(), generatorAnswers);
+        adapter.chgPattenColor(0.5, 0.5, 0.5, 0, 0);
+        QVERIFY(!adapter.window->isVisible());
+        adapter.stopPattern();
+        QVERIFY(!adapter.window->isVisible());
     }
 
     void showPatternKeepsTheWindowOnTop()
