@@ -321,8 +321,8 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait_data()
         << cr << Answer::Never << Command::SyncMode << Stop::Escape << kNoticedStopAfterMs;
     QTest::newRow("CR-250, reading never answered: calibration Measure, Esc after the notice")
         << cr << Answer::Never << Command::Calibration << Stop::Escape << kNoticedStopAfterMs;
-    QTest::newRow("CA-210, reading never answered: connect anew, the window's close after the notice")
-        << ca << Answer::Never << Command::Connect << Stop::WindowClose << kNoticedStopAfterMs;
+    QTest::newRow("CA-210, reading answered late: connect anew, the window's close after the notice")
+        << ca << Answer::Late << Command::Connect << Stop::WindowClose << kNoticedStopAfterMs;
 }
 
 void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
@@ -550,16 +550,17 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
     }
 
     // A wait stopped after a second said nothing yet; one stopped later had said, in the window
-    // that holds the command, what it waits for, for how long at most (the stopped reading's
-    // answer is owed for minutes), and that Esc ends it.
+    // that holds the command, what it waits for (the answer a setting or a reading waits for
+    // first; the end of the stopped reading, which a busy instrument gives before it answers the
+    // connect), for how long at most (the stopped reading's answer may take minutes), and that
+    // Esc ends it.
     if (stopAfterMs < platform::kWaitNoticeAfterMs) {
         QVERIFY2(outcome.notice.text.isEmpty(), qPrintable(outcome.notice.text));
     } else if (stop != Stop::None) {
         QVERIFY2(outcome.noticeAfterMs >= platform::kWaitNoticeAfterMs,
                  qPrintable(QString("%1 ms: %2").arg(outcome.noticeAfterMs).arg(outcome.notice.text)));
-        const QString what = command == Command::Connect       ? QString("the instrument to connect")
-                             : command == Command::Calibration ? QString("the sensor's reading")
-                                                               : QString("the CR-250 to take the setting");
+        const QString what = command == Command::Connect ? QString("the instrument to end a stopped reading")
+                                                         : QString("the answer to an earlier reading");
         const QRegularExpressionMatch bound =
             QRegularExpression(QStringLiteral("at most (\\d+) s")).match(outcome.notice.text);
         QVERIFY2(bound.hasMatch(), qPrintable(outcome.notice.text));
