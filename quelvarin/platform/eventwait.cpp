@@ -410,7 +410,8 @@ public:
         if (w.described.isEmpty() || w.noticedWaits > 0 || boundMs <= kWaitNoticeAfterMs)
             return;
         ++w.noticedWaits;
-        m_notice.emplace(w.described.last(), int(qMin<qint64>(boundMs, INT_MAX)));
+        m_notice.emplace(w.described.last(), int(qMin<qint64>(boundMs, INT_MAX)),
+                         InstrumentWaitNotice::Kind::Operation);
     }
     ~DescribedWaitNotice()
     {

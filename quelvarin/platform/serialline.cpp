@@ -156,12 +156,12 @@ public:
         }
     }
 
+    // What the device owed, those past their time included: that it owed anything tells of an
+    // exchange it may still be busy with.
     QList<OwedAnswer> take(const QString& device)
     {
         QMutexLocker lock(&m_mutex);
-        QList<OwedAnswer> kept = m_byDevice.take(device);
-        dropPast(kept);
-        return kept;
+        return m_byDevice.take(device);
     }
 
 private:
@@ -258,6 +258,8 @@ struct SerialLine::Port
     // is not waited for: a real port loses what comes while it is closed, and an instrument
     // switched off and on never gives it; the driver's first exchange tells it by its form.
     std::atomic<qint64> earlierUntil{0};
+    // Whether the device owed answers when it was opened, their time over or not.
+    std::atomic<bool> owedAtOpen{false};
     // What came of the reply to the latest command: how many bytes, and when the last of them
     // came. A reply that began and stopped short owes only its rest, which comes right after.
     qint64 replyBytes = 0;
@@ -442,13 +444,19 @@ struct SerialLine::Port
         const QList<OwedAnswer> parked = opened.isEmpty() ? QList<OwedAnswer>() : parkedAnswers().take(opened);
         owed.clear();
         qint64 earlier = 0;
+        bool owedAny = false;
+        const qint64 t = now();
         for (const OwedAnswer& a : parked) {
-            if (a.kind == OwedAnswer::Quiet)
-                owed.append(a);
-            else
+            if (a.kind == OwedAnswer::Quiet) {
+                if (a.until > t)
+                    owed.append(a);
+            } else {
+                owedAny = true;
                 earlier = qMax(earlier, a.until);
+            }
         }
         earlierUntil.store(earlier);
+        owedAtOpen.store(owedAny);
         publishOwed();
     }
 
@@ -1028,6 +1036,12 @@ int SerialLine::earlierAnswersDueMs() const
 void SerialLine::earlierAnswersSettled()
 {
     m_port->earlierUntil.store(0);
+    m_port->owedAtOpen.store(false);
+}
+
+bool SerialLine::answersWereOwedAtOpen() const
+{
+    return m_port->owedAtOpen.load();
 }
 
 bool SerialLine::nothingFollows(int gapMs)

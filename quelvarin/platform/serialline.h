@@ -189,6 +189,9 @@ public:
     bool earlierAnswersMayCome() const;
     // How much longer such an answer may come, in milliseconds (0: none may).
     int earlierAnswersDueMs() const;
+    // Whether the instrument owed answers when its port was opened, their time over or not (until
+    // earlierAnswersSettled()).
+    bool answersWereOwedAtOpen() const;
     // The reply just read was the instrument's own: it answers in turn, so what it owed from
     // before has come or will not.
     void earlierAnswersSettled();

@@ -32,6 +32,7 @@ struct Notice
     QString what;
     QElapsedTimer since;
     QDeadlineTimer deadline;
+    bool particular = true;
 };
 
 QMutex noticesMutex;
@@ -77,12 +78,17 @@ public:
             QMutexLocker lock(&noticesMutex);
             const QList<Notice>& notices = livingNotices();
             noticesAlive = !notices.isEmpty();
-            for (int i = notices.size() - 1; i >= 0; --i) {
-                if (notices[i].since.elapsed() >= kWaitNoticeAfterMs) {
-                    text = waitNoticeText(notices[i].what, notices[i].deadline.remainingTime());
-                    break;
-                }
+            // Once the wait has lasted (its oldest notice), what it waits for is told by the
+            // innermost particular notice, else by the innermost of an operation.
+            bool lasted = false;
+            const Notice* told = nullptr;
+            for (const Notice& n : notices) {
+                lasted = lasted || n.since.elapsed() >= kWaitNoticeAfterMs;
+                if (!told || n.particular || !told->particular)
+                    told = &n;
             }
+            if (lasted && told)
+                text = waitNoticeText(told->what, told->deadline.remainingTime());
         }
         bool outcome = false;
         if (!text.isEmpty())
@@ -226,10 +232,11 @@ void refreshLine()
 
 } // namespace
 
-InstrumentWaitNotice::InstrumentWaitNotice(const QString& what, int boundMs)
+InstrumentWaitNotice::InstrumentWaitNotice(const QString& what, int boundMs, Kind kind)
 {
     Notice notice;
     notice.what = what;
+    notice.particular = kind == Kind::Particular;
     notice.since.start();
     notice.deadline = QDeadlineTimer(qMax(0, boundMs));
     {

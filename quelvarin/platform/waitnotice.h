@@ -13,8 +13,9 @@
 //
 // A notice may be made on any thread (a worker's wait for the instrument shows in the main
 // window). The GUI thread's own waits make theirs from the operation's description
-// (platform::GuiThreadBusy in eventwait.h). Of the notices alive, the innermost (the latest made)
-// of those that have lived kWaitNoticeAfterMs is shown.
+// (platform::GuiThreadBusy in eventwait.h). Once the oldest notice alive has lived
+// kWaitNoticeAfterMs, the innermost (the latest made) particular notice is shown, else the
+// innermost of an operation.
 
 #include <QString>
 #include <QtGlobal>
@@ -31,7 +32,11 @@ inline constexpr int kWaitNoticeAfterMs = 2000;
 class InstrumentWaitNotice
 {
 public:
-    InstrumentWaitNotice(const QString& what, int boundMs);
+    // What a notice says: what a particular wait waits for (the answer a reading owes), or only
+    // which operation waits (a connect), which a particular notice alive meanwhile outranks,
+    // however they nest.
+    enum class Kind { Particular, Operation };
+    InstrumentWaitNotice(const QString& what, int boundMs, Kind kind = Kind::Particular);
     ~InstrumentWaitNotice();
     InstrumentWaitNotice(const InstrumentWaitNotice&) = delete;
     InstrumentWaitNotice& operator=(const InstrumentWaitNotice&) = delete;

@@ -42,9 +42,18 @@ bool firstExchangeAfterOpen(platform::SerialLine& port, const std::function<bool
         notice.emplace(QCoreApplication::translate("InstrumentWaitNotice", "the instrument to end a stopped reading"),
                        port.earlierAnswersDueMs() + kSettleBoundMs + 2 * qMax(0, exchangeMs)
                            + 2 * platform::SerialLine::kLateAnswerMs);
+    // An instrument slower than it owns to may answer later still: on a port that owed answers
+    // when it was opened, a reply of another form is let go by, and asked once more.
+    bool askAgain = port.answersWereOwedAtOpen();
     for (;;) {
-        if (!port.earlierAnswersMayCome())
-            return exchange();
+        if (!port.earlierAnswersMayCome()) {
+            if (exchange())
+                return true;
+            if (!askAgain || stopRequested() || port.failed() || !port.settle(kEarlierAnswerGapMs, kSettleBoundMs))
+                return false;
+            askAgain = false;
+            continue;
+        }
         if (exchange() && port.nothingFollows(kEarlierAnswerGapMs)) {
             port.earlierAnswersSettled();
             return true;

@@ -30,9 +30,11 @@ bool readFiniteFloat(const QByteArray& field, float* out);
 // answer); otherwise what came is thrown away, the line is let fall quiet and the exchange is
 // asked again. So the connect takes as long as the instrument is in fact busy, and an answer lost
 // while the port was closed, or never given, costs it nothing. Once no earlier answer can come,
-// the exchange is asked as it always is, and its result is the answer. False too on a stop, or
-// when the line failed. `exchangeMs` is the longest one exchange takes: while an earlier answer
-// may come, the operator is told how long the connect may take at most.
+// the exchange is asked as it always is, and its result is the answer; on a port that owed
+// answers when it was opened, a reply of another form is let go by and the exchange asked once
+// more (an instrument may answer later than it owns to). False too on a stop, or when the line
+// failed. `exchangeMs` is the longest one exchange takes: while an earlier answer may come, the
+// operator is told how long the connect may take at most.
 bool firstExchangeAfterOpen(platform::SerialLine& port, const std::function<bool()>& exchange,
                             const std::function<bool()>& stopRequested, int exchangeMs);
 

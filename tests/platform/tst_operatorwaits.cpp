@@ -218,6 +218,61 @@ private slots:
         QVERIFY(first->second.text.contains("Esc"));
     }
 
+    void aParticularNoticeOutranksItsOperations_data()
+    {
+        QTest::addColumn<QString>("made"); // where the particular notice is made
+        QTest::newRow("before the operation's wait") << "before";
+        QTest::newRow("a moment into the wait, on the GUI thread") << "inside";
+        QTest::newRow("a moment into the wait, on the line's thread") << "thread";
+    }
+
+    // A connect waits for the end of a stopped reading (a particular notice), in a wait of its
+    // own that only says that the instrument is connecting. However they nest, and whichever has
+    // lived longer, the notice tells the particular: from the first moment it shows, not after a
+    // glimpse of the other.
+    void aParticularNoticeOutranksItsOperations()
+    {
+        QFETCH(QString, made);
+        const QString particular = "the instrument to end a stopped reading";
+        MainWindowStandIn main;
+        main.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main.window));
+        QElapsedTimer clock;
+        QStringList shown;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, this, [&] {
+            const QString text = shownNotice().text;
+            if (!text.isEmpty() && (shown.isEmpty() || shown.last() != text))
+                shown << text;
+        });
+        sampler.start(20);
+        clock.start();
+
+        const platform::GuiThreadBusy operation("the instrument to connect");
+        std::optional<platform::InstrumentWaitNotice> notice;
+        std::thread worker;
+        std::atomic<bool> over{false};
+        if (made == "before")
+            notice.emplace(particular, kLongBoundMs);
+        else if (made == "inside")
+            QTimer::singleShot(100, this, [&] { notice.emplace(particular, kLongBoundMs); });
+        else
+            worker = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                const platform::InstrumentWaitNotice onThread(particular, kLongBoundMs);
+                while (!over.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            });
+        platform::waitRefusingInput([&] { return clock.elapsed() >= 3000; }, kLongBoundMs);
+        over = true;
+        if (worker.joinable())
+            worker.join();
+        sampler.stop();
+        QVERIFY2(!shown.isEmpty(), "no notice");
+        for (const QString& text : shown)
+            QVERIFY2(text.contains(particular), qPrintable(shown.join('\n')));
+    }
+
     // A series of steps of delayUntilUnlessStopped() is one wait to the operator: the pointer shows
     // 200 ms into it and stays until the series is over, not over a box that waits for the
     // operator, and is gone once the operation ends.

@@ -7,6 +7,7 @@
 #include "messagerecorder.h"
 #include "platform/serialline.h"
 #include "serialemulator.h"
+#include "stopduringwait.h"
 #include "testenv.h"
 
 #include <QElapsedTimer>
@@ -74,6 +75,7 @@ private slots:
     void aReplyCutShortOnceCostsTheReadingLittle();
     void aStopEndsTheWaitForASilentInstrument_data();
     void aStopEndsTheWaitForASilentInstrument();
+    void aConnectTellsAStoppedAnswerLaterThanTheK10OwnsTo();
     void startMeasureMakesTheEngineWaitNothing();
     void readingGoesThroughTheCorrection();
     void averagingIsOffAndTakesTwoReadingsWhenOn();
@@ -523,6 +525,42 @@ void TestK10Sensor::aStopEndsTheWaitForASilentInstrument()
     }
     const qint64 took = clock.elapsed();
     QVERIFY2(took < 2500, qPrintable(QString::number(took)));
+}
+
+// With the instrument's own timing a K-10 owes a reading's answer four seconds and one; this one
+// gives the reading it was stopped in seven seconds after the command, on a real port, while
+// the connect made at once after the close asks it who it is. Its identity comes after that
+// answer: the connect lets the answer go by and asks again, and names the instrument itself,
+// where taking the answer's bytes would name it by some of them, or fail the connect.
+void TestK10Sensor::aConnectTellsAStoppedAnswerLaterThanTheK10OwnsTo()
+{
+    SerialEmulator emu;
+    emu.losingWhatComesWhileClosed();
+    emu.bindTo(1);
+    StopDuringWait stop(emu, "\rN5\r", 1, 500);
+    k10emulator::installScene(emu, kSerial, [](int n, const QByteArray& good) {
+        return QList<Reply>{n == 1 ? Reply(good).after(7000) : Reply(good)};
+    });
+    MessageRecorder boxes;
+    auto sensor = std::make_unique<K10Sensor>();
+    QVERIFY(sensor->init());
+    sensor->setStopCheck(stop.check());
+    QVERIFY(sensor->GetColor() == nullColor);
+    QVERIFY(stop.stopped());
+    sensor->close();
+    sensor.reset();
+
+    auto again = std::make_unique<K10Sensor>();
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY2(again->init(), qPrintable(emu.logText()));
+    QCOMPARE(again->serialNumber, QString::fromLatin1(kSerial));
+    QCOMPARE(boxes.count(), 0);
+    // The instrument is busy for about six seconds more; the connect takes that and a little.
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    const CColor c = again->GetColor();
+    const k10emulator::Xyz own = k10emulator::sceneAt(emu.count("\rN5\r"));
+    QVERIFY2(near(c[1], own.y), qPrintable(QString::number(c[1]) + "\n" + emu.logText()));
 }
 
 void TestK10Sensor::startMeasureMakesTheEngineWaitNothing()
