@@ -180,6 +180,9 @@ private:
         QWidget* parent = m_label ? m_label->parentWidget() : nullptr;
         if (!parent)
             return;
+        // Its style (the padding) counts in its height: a line placed before it was polished
+        // would be cut.
+        m_label->ensurePolished();
         const int width = parent->width();
         const int height = qMin(parent->height(), m_label->heightForWidth(width) > 0
                                                       ? m_label->heightForWidth(width)
