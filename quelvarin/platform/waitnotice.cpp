@@ -32,7 +32,7 @@ struct Notice
     QString what;
     QElapsedTimer since;
     QDeadlineTimer deadline;
-    bool particular = true;
+    int rank = 0; // InstrumentWaitNotice::Kind: the lower, the more it tells
 };
 
 QMutex noticesMutex;
@@ -79,12 +79,12 @@ public:
             const QList<Notice>& notices = livingNotices();
             noticesAlive = !notices.isEmpty();
             // Once the wait has lasted (its oldest notice), what it waits for is told by the
-            // innermost particular notice, else by the innermost of an operation.
+            // innermost of the notices that tell the most.
             bool lasted = false;
             const Notice* told = nullptr;
             for (const Notice& n : notices) {
                 lasted = lasted || n.since.elapsed() >= kWaitNoticeAfterMs;
-                if (!told || n.particular || !told->particular)
+                if (!told || n.rank <= told->rank)
                     told = &n;
             }
             if (lasted && told)
@@ -239,7 +239,7 @@ InstrumentWaitNotice::InstrumentWaitNotice(const QString& what, int boundMs, Kin
 {
     Notice notice;
     notice.what = what;
-    notice.particular = kind == Kind::Particular;
+    notice.rank = int(kind);
     notice.since.start();
     notice.deadline = QDeadlineTimer(qMax(0, boundMs));
     {

@@ -14,8 +14,8 @@
 // A notice may be made on any thread (a worker's wait for the instrument shows in the main
 // window). The GUI thread's own waits make theirs from the operation's description
 // (platform::GuiThreadBusy in eventwait.h). Once the oldest notice alive has lived
-// kWaitNoticeAfterMs, the innermost (the latest made) particular notice is shown, else the
-// innermost of an operation.
+// kWaitNoticeAfterMs, the innermost (the latest made) of those that tell the most is shown
+// (InstrumentWaitNotice::Kind).
 
 #include <QString>
 #include <QtGlobal>
@@ -32,10 +32,11 @@ inline constexpr int kWaitNoticeAfterMs = 2000;
 class InstrumentWaitNotice
 {
 public:
-    // What a notice says: what a particular wait waits for (the answer a reading owes), or only
-    // which operation waits (a connect), which a particular notice alive meanwhile outranks,
-    // however they nest.
-    enum class Kind { Particular, Operation };
+    // What a notice says, most telling first: what a particular wait waits for (the answer a
+    // reading owes, the end of a stopped reading), that the instrument's reply is awaited, or only
+    // which operation waits (a connect). A notice alive meanwhile that tells more outranks one
+    // that tells less, however they nest.
+    enum class Kind { Particular, Reply, Operation };
     InstrumentWaitNotice(const QString& what, int boundMs, Kind kind = Kind::Particular);
     ~InstrumentWaitNotice();
     InstrumentWaitNotice(const InstrumentWaitNotice&) = delete;

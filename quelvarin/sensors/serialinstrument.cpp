@@ -82,5 +82,6 @@ bool isSerialNumberText(const QString& serial)
 ReplyWaitNotice::ReplyWaitNotice(int boundMs)
 {
     if (platform::isGuiThread() && boundMs > platform::kWaitNoticeAfterMs)
-        m_notice.emplace(QCoreApplication::translate("InstrumentWaitNotice", "the instrument's reply"), boundMs);
+        m_notice.emplace(QCoreApplication::translate("InstrumentWaitNotice", "the instrument's reply"), boundMs,
+                         platform::InstrumentWaitNotice::Kind::Reply);
 }

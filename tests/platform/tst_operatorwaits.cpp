@@ -224,6 +224,7 @@ private slots:
         QTest::newRow("before the operation's wait") << "before";
         QTest::newRow("a moment into the wait, on the GUI thread") << "inside";
         QTest::newRow("a moment into the wait, on the line's thread") << "thread";
+        QTest::newRow("before the wait, a reply awaited inside it") << "reply inside";
     }
 
     // A connect waits for the end of a stopped reading (a particular notice), in a wait of its
@@ -250,10 +251,15 @@ private slots:
 
         const platform::GuiThreadBusy operation("the instrument to connect");
         std::optional<platform::InstrumentWaitNotice> notice;
+        std::optional<platform::InstrumentWaitNotice> reply;
         std::thread worker;
         std::atomic<bool> over{false};
-        if (made == "before")
+        if (made == "before" || made == "reply inside")
             notice.emplace(particular, kLongBoundMs);
+        if (made == "reply inside")
+            QTimer::singleShot(100, this, [&] {
+                reply.emplace("the instrument's reply", 5000, platform::InstrumentWaitNotice::Kind::Reply);
+            });
         else if (made == "inside")
             QTimer::singleShot(100, this, [&] { notice.emplace(particular, kLongBoundMs); });
         else
