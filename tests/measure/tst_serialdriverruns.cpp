@@ -46,6 +46,12 @@ constexpr int kStoppedMeasurementMs = 3000;
 constexpr int kMeasurementMs = 1000;
 // A stopped measurement that ends beyond the deadline of an instrument's set-up exchanges (5 s).
 constexpr int kAnswerAfterTheFirstExchangeMs = 8000;
+// A stopped measurement that ends 1.5 s after the stop, while the port is closed, before the
+// connect 3 s after the stop; and one that ends while the connect made at once talks to the
+// instrument, later than a K-10's driver owes it.
+constexpr int kLostAnswerMs = 2000;
+constexpr int kConnectAfterLostMs = 3000;
+constexpr int kAnswerDuringTheConnectMs = 8000;
 
 // Stops the run under way once the engine's instrument has given its `last`-th reading from now.
 void stopAtReading(Measure* m, std::atomic<int>& readings, int last)
@@ -125,10 +131,6 @@ void installNumberedInstrument(SerialEmulator& emu, int type, const std::shared_
     }
 }
 
-// What becomes of the answer to a reading stopped before a Detach, on a real port (which loses
-// what comes while it is closed).
-enum class StoppedAnswer { LostWhileClosed, NeverGiven, DuringTheConnect };
-
 // A K-10's reading waits long enough for a measurement of seconds (its own read gives up after
 // half a second and asks again).
 void holdSlowReadings(Measure* m)
@@ -159,7 +161,6 @@ void checkTheNextReadingsAreTheirOwn(MeasureRecorder& rec, Measure* m, const Ser
 } // namespace
 
 Q_DECLARE_METATYPE(Then)
-Q_DECLARE_METATYPE(StoppedAnswer)
 
 class TestSerialDriverRuns : public QObject
 {
@@ -183,8 +184,6 @@ private slots:
     void aReadingAStopCutShortIsNotTakenByTheNextRun();
     void aConnectAfterAStoppedReadingIsTheInstruments_data();
     void aConnectAfterAStoppedReadingIsTheInstruments();
-    void aConnectAfterAStoppedReadingOnARealPortIsTheInstruments_data();
-    void aConnectAfterAStoppedReadingOnARealPortIsTheInstruments();
     void aLateInstrumentsAnswerLandsInNoOtherRow_data();
     void aLateInstrumentsAnswerLandsInNoOtherRow();
 
@@ -660,95 +659,10 @@ void TestSerialDriverRuns::aConnectAfterAStoppedReadingIsTheInstruments_data()
     QTest::addColumn<QByteArray>("command"); // the measuring command, whose answers are numbered
     QTest::addColumn<int>("stopped");        // which of them (from 1, connecting included) is cut
     QTest::addColumn<int>("perReading");     // how many a reading takes; the last gives its value
-    QTest::addColumn<int>("stoppedMs");      // how long the instrument takes for the one cut
     QTest::addColumn<QString>("serial");     // the instrument's serial number
-
-    const int k10 = SensorModel::K10;
-    const int pr = SensorModel::PR6xx;
-    const int cr = SensorModel::CR100;
-    const int ca = SensorModel::CA210;
-    const int cs = SensorModel::CS2000;
-    const int threeSeconds = kStoppedMeasurementMs;
-    QTest::newRow("K-10") << k10 << QByteArray("\rN5\r") << 1 << 1 << threeSeconds << "K10A123";
-    QTest::newRow("PR-6xx, which measures once while connecting")
-        << pr << QByteArray("M2\r") << 2 << 1 << threeSeconds << "PR123456";
-    QTest::newRow("CR-250") << cr << QByteArray("M\r") << 1 << 1 << threeSeconds << "CR12345";
-    QTest::newRow("CA-210 on the serial port")
-        << ca << QByteArray("XYZ\r\n") << 1 << 2 << threeSeconds << "123456789";
-    QTest::newRow("CS-2000") << cs << QByteArray("MEAS,1\r\n") << 1 << 1 << threeSeconds << "20A1234";
-    // The answer comes after the connect's first exchange has given up waiting for its own reply,
-    // and would be taken by the exchange after it.
-    QTest::newRow("PR-6xx, the answer after the first exchange's deadline")
-        << pr << QByteArray("M2\r") << 2 << 1 << kAnswerAfterTheFirstExchangeMs << "PR123456";
-    QTest::newRow("CA-210, the answer after the first exchange's deadline")
-        << ca << QByteArray("XYZ\r\n") << 1 << 2 << kAnswerAfterTheFirstExchangeMs << "123456789";
-}
-
-void TestSerialDriverRuns::aConnectAfterAStoppedReadingIsTheInstruments()
-{
-    // A measurement takes the instrument seconds; the operator stops half a second into it,
-    // detaches the instrument and connects it again at once. The instrument answers the stopped
-    // measurement all the same, while the new connect talks to it: that answer is not the
-    // instrument's identity (a CR-250 would be named "Done" after the reading's "OK:0:M:Done"),
-    // so the operator's profile of the instrument still opens, and the readings that follow are
-    // the answers to their own commands.
-    QFETCH(int, type);
-    QFETCH(QByteArray, command);
-    QFETCH(int, stopped);
-    QFETCH(int, perReading);
-    QFETCH(int, stoppedMs);
-    QFETCH(QString, serial);
-    SerialEmulator emu;
-    emu.bindTo(3);
-    const auto last = std::make_shared<std::atomic<int>>(0);
-    installNumberedInstrument(emu, type, last, stopped, stoppedMs, stoppedMs / 1000);
-    MessageRecorder boxes;
-    Measure* m = m_thread->measure();
-    QVERIFY(m->openSensor(type));
-    QCOMPARE(m->sensor()->serialNumber, serial);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString profile = dir.filePath(QStringLiteral("instrument.alg"));
-    QVERIFY(m->saveProfile(profile));
-    holdSlowReadings(m);
-
-    {
-        StopDuringWait stop(emu, command, stopped, 500, [m] { m->stopMeasure(); });
-        m->setMode(MeasureGray);
-        m_rec->reset();
-        QVERIFY(m_thread->startMeasure());
-        QVERIFY2(m_rec->waitForEnd(20000), qPrintable(emu.logText()));
-        QVERIFY(stop.stopped());
-    }
-    QCOMPARE(m_rec->events, (QStringList{"started", "stopped"}));
-
-    QSignalSpy serials(m, &Measure::sensorSNChanged);
-    QVERIFY(m->detachSensor());
-    QVERIFY2(m->openSensor(type), qPrintable(emu.logText()));
-    QVERIFY2(m->sensor()->serialNumber == serial,
-             qPrintable(QStringLiteral("serial number \"%1\"\n").arg(m->sensor()->serialNumber) + emu.logText()));
-    QCOMPARE(serials.count(), 1);
-    QCOMPARE(serials.at(0).at(0).toString(), serial);
-    QCOMPARE(boxes.count(), 0);
-    QVERIFY(m->loadProfile(profile));
-    QCOMPARE(boxes.count(), 0);
-
-    holdSlowReadings(m);
-    checkTheNextReadingsAreTheirOwn(*m_rec, m, emu, last->load(), perReading);
-    if (QTest::currentTestFailed())
-        return;
-    QCOMPARE(boxes.count(), 0);
-    m->detachSensor();
-}
-
-void TestSerialDriverRuns::aConnectAfterAStoppedReadingOnARealPortIsTheInstruments_data()
-{
-    QTest::addColumn<int>("type");
-    QTest::addColumn<QByteArray>("command"); // the measuring command, whose answers are numbered
-    QTest::addColumn<int>("stopped");        // which of them (from 1, connecting included) is cut
-    QTest::addColumn<int>("perReading");     // how many a reading takes; the last gives its value
-    QTest::addColumn<QString>("serial");     // the instrument's serial number
-    QTest::addColumn<StoppedAnswer>("answer");
+    QTest::addColumn<int>("stoppedMs");      // how long the instrument takes for the one cut; -1 never
+    QTest::addColumn<bool>("realPort");      // what the instrument sends while the port is closed is lost
+    QTest::addColumn<int>("connectAfterMs"); // the connect, this long after the stop (at once: 0)
 
     struct Instrument
     {
@@ -759,58 +673,72 @@ void TestSerialDriverRuns::aConnectAfterAStoppedReadingOnARealPortIsTheInstrumen
         int perReading;
         QString serial;
     };
-    const Instrument instruments[] = {
-        {"K-10", SensorModel::K10, "\rN5\r", 1, 1, "K10A123"},
-        {"PR-6xx", SensorModel::PR6xx, "M2\r", 2, 1, "PR123456"},
-        {"CR-250", SensorModel::CR100, "M\r", 1, 1, "CR12345"},
-        {"CA-210", SensorModel::CA210, "XYZ\r\n", 1, 2, "123456789"},
+    const Instrument k10{"K-10", SensorModel::K10, "\rN5\r", 1, 1, "K10A123"};
+    const Instrument pr{"PR-6xx", SensorModel::PR6xx, "M2\r", 2, 1, "PR123456"};
+    const Instrument cr{"CR-250", SensorModel::CR100, "M\r", 1, 1, "CR12345"};
+    const Instrument ca{"CA-210", SensorModel::CA210, "XYZ\r\n", 1, 2, "123456789"};
+    const Instrument cs{"CS-2000", SensorModel::CS2000, "MEAS,1\r\n", 1, 1, "20A1234"};
+    auto row = [](const QString& name, const Instrument& i, int stoppedMs, bool realPort, int connectAfterMs) {
+        QTest::newRow(qPrintable(name)) << i.type << i.command << i.stopped << i.perReading << i.serial
+                                        << stoppedMs << realPort << connectAfterMs;
     };
-    const QList<QPair<const char*, StoppedAnswer>> answers{
-        {"the stopped answer given while the port is closed", StoppedAnswer::LostWhileClosed},
-        {"the stopped answer never given", StoppedAnswer::NeverGiven},
-        {"the stopped answer given during the connect", StoppedAnswer::DuringTheConnect},
-    };
-    for (const Instrument& i : instruments)
-        for (const auto& a : answers)
-            QTest::addRow("%s, %s", i.name, a.first)
-                << i.type << i.command << i.stopped << i.perReading << i.serial << a.second;
+
+    // A pseudo-terminal keeps what comes while the port is closed; the connect comes at once.
+    const int threeSeconds = kStoppedMeasurementMs;
+    row("K-10", k10, threeSeconds, false, 0);
+    row("PR-6xx, which measures once while connecting", pr, threeSeconds, false, 0);
+    row("CR-250", cr, threeSeconds, false, 0);
+    row("CA-210 on the serial port", ca, threeSeconds, false, 0);
+    row("CS-2000", cs, threeSeconds, false, 0);
+    // The answer comes after the connect's first exchange has given up waiting for its own reply,
+    // and would be taken by the exchange after it.
+    row("PR-6xx, the answer after the first exchange's deadline", pr, kAnswerAfterTheFirstExchangeMs, false, 0);
+    row("CA-210, the answer after the first exchange's deadline", ca, kAnswerAfterTheFirstExchangeMs, false, 0);
+
+    // On a real port: the stopped answer given 1.5 s after the stop, while the port is closed
+    // (the connect 3 s after the stop); never given (an instrument switched off and on); or 7.5 s
+    // after it, while the connect made at once talks to the instrument, later than a K-10's
+    // driver owes it (a second past the read's five), as an instrument measuring a dark patch
+    // may be.
+    for (const Instrument& i : {k10, pr, cr, ca}) {
+        row(QStringLiteral("%1, the stopped answer given while the port is closed").arg(i.name), i,
+            kLostAnswerMs, true, kConnectAfterLostMs);
+        row(QStringLiteral("%1, the stopped answer never given").arg(i.name), i, -1, true, 0);
+        row(QStringLiteral("%1, the stopped answer given during the connect").arg(i.name), i,
+            kAnswerDuringTheConnectMs, true, 0);
+    }
 }
 
-void TestSerialDriverRuns::aConnectAfterAStoppedReadingOnARealPortIsTheInstruments()
+void TestSerialDriverRuns::aConnectAfterAStoppedReadingIsTheInstruments()
 {
-    // The operator stops half a second into a measurement, detaches the instrument and connects
-    // it again, on a real port: what the instrument sends while the port is closed is lost, and
-    // an instrument switched off and on never answers the stopped measurement. The connect waits
-    // for no answer that may never come (minutes for a reading), and takes no earlier answer for
-    // the instrument's identity: it takes as long as the instrument is in fact busy, and a few
-    // seconds more at most. The serial number is the instrument's, its profile opens, and the
-    // readings that follow are the answers to their own commands.
+    // A measurement takes the instrument seconds; the operator stops half a second into it and
+    // detaches the instrument, then connects it again. The instrument answers the stopped
+    // measurement all the same, or (on a real port, which loses what comes while it is closed,
+    // or switched off and on) it never comes. The connect waits for no answer that may never come
+    // (minutes for a reading), and takes no earlier answer for the instrument's identity (a CR-250
+    // would be named "Done" after the reading's "OK:0:M:Done"): it takes as long as the instrument
+    // is in fact busy, and a few seconds more at most. The serial number is the instrument's, the
+    // operator's profile of it opens, and the readings that follow are the answers to their own
+    // commands.
     QFETCH(int, type);
     QFETCH(QByteArray, command);
     QFETCH(int, stopped);
     QFETCH(int, perReading);
     QFETCH(QString, serial);
-    QFETCH(StoppedAnswer, answer);
-    // Given 1.5 s after the stop, while the port is closed; or 7.5 s after it, while the connect
-    // made at once after the detach talks to the instrument: later than a K-10's driver owes it
-    // (a second past the read's five), as an instrument measuring a dark patch may be.
+    QFETCH(int, stoppedMs);
+    QFETCH(bool, realPort);
+    QFETCH(int, connectAfterMs);
     constexpr int kStopAfterMs = 500;
-    constexpr int kLostAnswerMs = 2000;
-    constexpr int kAnswerDuringTheConnectMs = 8000;
-    // The connect after an answer lost: the answer came (or would have) before it.
-    constexpr int kConnectAfterStopMs = 3000;
     // What the connect may take beyond the instrument's being busy: its own exchanges, a reading
     // while connecting (PR-6xx), the pause a CA-210 needs after leaving remote mode, and telling
     // the instrument's reply from an earlier answer.
     constexpr int kConnectMs = 4000;
-    const int stoppedMs = answer == StoppedAnswer::LostWhileClosed  ? kLostAnswerMs
-                          : answer == StoppedAnswer::NeverGiven     ? -1
-                                                                    : kAnswerDuringTheConnectMs;
     SerialEmulator emu;
     emu.bindTo(3);
-    emu.losingWhatComesWhileClosed();
+    if (realPort)
+        emu.losingWhatComesWhileClosed();
     const auto last = std::make_shared<std::atomic<int>>(0);
-    installNumberedInstrument(emu, type, last, stopped, stoppedMs);
+    installNumberedInstrument(emu, type, last, stopped, stoppedMs, qMax(0, stoppedMs / 1000));
     MessageRecorder boxes;
     Measure* m = m_thread->measure();
     QVERIFY(m->openSensor(type));
@@ -829,8 +757,7 @@ void TestSerialDriverRuns::aConnectAfterAStoppedReadingOnARealPortIsTheInstrumen
         QVERIFY2(m_rec->waitForEnd(20000), qPrintable(emu.logText()));
         QVERIFY(stop.stopped());
         QVERIFY(m->detachSensor());
-        if (answer == StoppedAnswer::LostWhileClosed)
-            QTest::qWait(int(qMax<qint64>(0, kConnectAfterStopMs - stop.msSinceStop())));
+        QTest::qWait(int(qMax<qint64>(0, connectAfterMs - stop.msSinceStop())));
     }
     QCOMPARE(m_rec->events, (QStringList{"started", "stopped"}));
 
@@ -842,16 +769,19 @@ void TestSerialDriverRuns::aConnectAfterAStoppedReadingOnARealPortIsTheInstrumen
     QVERIFY2(m->sensor()->serialNumber == serial,
              qPrintable(QStringLiteral("serial number \"%1\"\n").arg(m->sensor()->serialNumber) + emu.logText()));
     QCOMPARE(serials.count(), 1);
+    QCOMPARE(serials.at(0).at(0).toString(), serial);
     QCOMPARE(boxes.count(), 0);
     // Busy until its stopped measurement ends, when that answer comes during the connect.
-    const int busyMs = answer == StoppedAnswer::DuringTheConnect ? kAnswerDuringTheConnectMs - kStopAfterMs : 0;
+    const bool answerDuringTheConnect = stoppedMs > kStopAfterMs + connectAfterMs;
+    const int busyMs = answerDuringTheConnect ? stoppedMs - kStopAfterMs : 0;
     QVERIFY2(connectMs < busyMs + kConnectMs,
              qPrintable(QStringLiteral("the connect took %1 ms\n").arg(connectMs) + emu.logText()));
-    // The case is the one named: the answer was lost, or came while the port was open again.
+    // The case is the one named: on a real port the answer was lost, or came while the port was
+    // open again.
     const QList<SerialEmulator::LogEntry> log = emu.log();
     const bool lost = std::any_of(log.cbegin(), log.cend(), [](const SerialEmulator::LogEntry& e) { return e.lost; });
-    if (answer != StoppedAnswer::NeverGiven)
-        QVERIFY2(lost == (answer == StoppedAnswer::LostWhileClosed), qPrintable(emu.logText()));
+    if (realPort && stoppedMs >= 0)
+        QVERIFY2(lost == !answerDuringTheConnect, qPrintable(emu.logText()));
     QVERIFY(m->loadProfile(profile));
     QCOMPARE(boxes.count(), 0);
 
