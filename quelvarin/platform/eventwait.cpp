@@ -94,9 +94,8 @@ bool isOperatorInput(QEvent::Type type)
     }
 }
 
-// The operator asked the GUI thread's operation under way to stop; read on any thread.
-std::atomic<bool> operatorStop{false};
-// How (an OperatorStop), set before operatorStop.
+// How the operator asked the GUI thread's operation under way to stop (an OperatorStop; None: not
+// asked); read on any thread.
 std::atomic<int> operatorStopHow{int(OperatorStop::None)};
 
 // The dynamic property of a control whose click stops an operation.
@@ -165,7 +164,6 @@ bool operationUnderWay()
 // A stop belongs to the operation it was asked during: none is left over when the next begins.
 void forgetOperatorStop()
 {
-    operatorStop.store(false);
     operatorStopHow.store(int(OperatorStop::None));
     guiWaits().stopTold = false;
 }
@@ -249,15 +247,14 @@ void requestOperatorStop(OperatorStop how)
 {
     if (!operationUnderWay())
         return;
-    // A close outweighs an Esc or a Cancel before it: the window goes, and nothing may hold it up.
-    if (how == OperatorStop::WindowClose) {
-        operatorStopHow.store(int(how));
-    } else {
-        int none = int(OperatorStop::None);
-        operatorStopHow.compare_exchange_strong(none, int(how));
-    }
-    if (operatorStop.exchange(true))
+    int none = int(OperatorStop::None);
+    if (!operatorStopHow.compare_exchange_strong(none, int(how))) {
+        // Stopped already. A close outweighs an Esc or a Cancel before it: the window goes, and
+        // nothing may hold it up.
+        if (how == OperatorStop::WindowClose)
+            operatorStopHow.store(int(how));
         return;
+    }
     // The waits under way ask their conditions again, the driver's stop check among them.
     for (QEventLoop* loop : guiWaits().loops)
         loop->quit();
@@ -620,19 +617,17 @@ AwaitingOperator::~AwaitingOperator()
 
 bool operatorStopRequested()
 {
-    return operatorStop.load();
+    return operatorStopHow.load() != int(OperatorStop::None);
 }
 
 OperatorStop operatorStopKind()
 {
-    if (!operatorStop.load())
-        return OperatorStop::None;
     return OperatorStop(operatorStopHow.load());
 }
 
 bool stoppedOperationsOwnCode()
 {
-    if (!QCoreApplication::instance() || !isGuiThread() || !operatorStop.load() || !operationUnderWay())
+    if (!QCoreApplication::instance() || !isGuiThread() || !operatorStopRequested() || !operationUnderWay())
         return false;
     const GuiWaits& w = guiWaits();
     return w.others == w.operationOthers;

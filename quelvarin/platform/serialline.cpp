@@ -136,6 +136,11 @@ struct OwedAnswer
 // Most answers a line keeps owed; far more than any driver leaves (a few retries, an abort).
 constexpr int kMaxOwedAnswers = 32;
 
+// How long what a closed device owed is remembered past its time: a device opened again within
+// it still tells that it owed answers (answersWereOwedAtOpen()), an instrument slower than it owns
+// to may still give them.
+constexpr qint64 kParkedMemoryMs = 10 * 60 * 1000;
+
 // What closed lines still owe, by device (deviceIdentity()), until it is opened again.
 class ParkedAnswers
 {
@@ -143,7 +148,7 @@ public:
     void put(const QString& device, const QList<OwedAnswer>& answers)
     {
         QMutexLocker lock(&m_mutex);
-        // Devices never opened again leave nothing behind once their answers are past.
+        // Devices never opened again leave nothing behind once their answers are long past.
         for (auto it = m_byDevice.begin(); it != m_byDevice.end();) {
             dropPast(it.value());
             it = it.value().isEmpty() ? m_byDevice.erase(it) : std::next(it);
@@ -156,8 +161,8 @@ public:
         }
     }
 
-    // What the device owed, those past their time included: that it owed anything tells of an
-    // exchange it may still be busy with.
+    // What the device owed, those past their time included (for kParkedMemoryMs): that it owed
+    // anything tells of an exchange it may still be busy with.
     QList<OwedAnswer> take(const QString& device)
     {
         QMutexLocker lock(&m_mutex);
@@ -169,7 +174,7 @@ private:
     {
         const qint64 now = QDeadlineTimer::current().deadline();
         answers.erase(std::remove_if(answers.begin(), answers.end(),
-                                     [now](const OwedAnswer& a) { return a.until <= now; }),
+                                     [now](const OwedAnswer& a) { return a.until + kParkedMemoryMs <= now; }),
                       answers.end());
     }
 
@@ -214,11 +219,10 @@ public:
         const QByteArray joined = m_tail + bytes;
         for (int at = joined.indexOf(m_end); at >= 0; at = joined.indexOf(m_end, at + m_end.size()))
             ++m_seen;
-        // What may begin an end that the next read completes (never a whole end: counted).
+        // What may begin an end that the next read completes (shorter than an end: never one
+        // counted already).
         const int keep = qMin(int(joined.size()), int(m_end.size()) - 1);
         m_tail = joined.right(keep);
-        if (m_tail.contains(m_end))
-            m_tail.clear();
     }
 
     // Answers ended (at least one: an answer without its end is still one).
@@ -254,12 +258,12 @@ struct SerialLine::Port
     // Commands that went out (a number of each): a failure owes the answer of the latest one.
     quint64 commands = 1; // 0 numbers no command: an answer owed apart from any
     QString opened;       // deviceIdentity() of the device opened
-    // Until when an answer the device owed when it was last closed may still come (0: none). It
-    // is not waited for: a real port loses what comes while it is closed, and an instrument
-    // switched off and on never gives it; the driver's first exchange tells it by its form.
+    // Until when an answer the device owed when it was last closed may still come; 0 when it owed
+    // none (a time of the monotonic clock is never 0), or once the instrument's reply showed them
+    // settled. It is set also when that time is over: the device owed answers. They are not
+    // waited for: a real port loses what comes while it is closed, and an instrument switched
+    // off and on never gives them; the driver's first exchange tells them by their form.
     std::atomic<qint64> earlierUntil{0};
-    // Whether the device owed answers when it was opened, their time over or not.
-    std::atomic<bool> owedAtOpen{false};
     // What came of the reply to the latest command: how many bytes, and when the last of them
     // came. A reply that began and stopped short owes only its rest, which comes right after.
     qint64 replyBytes = 0;
@@ -444,19 +448,14 @@ struct SerialLine::Port
         const QList<OwedAnswer> parked = opened.isEmpty() ? QList<OwedAnswer>() : parkedAnswers().take(opened);
         owed.clear();
         qint64 earlier = 0;
-        bool owedAny = false;
         const qint64 t = now();
         for (const OwedAnswer& a : parked) {
-            if (a.kind == OwedAnswer::Quiet) {
-                if (a.until > t)
-                    owed.append(a);
-            } else {
-                owedAny = true;
+            if (a.kind != OwedAnswer::Quiet)
                 earlier = qMax(earlier, a.until);
-            }
+            else if (a.until > t)
+                owed.append(a);
         }
         earlierUntil.store(earlier);
-        owedAtOpen.store(owedAny);
         publishOwed();
     }
 
@@ -1036,12 +1035,11 @@ int SerialLine::earlierAnswersDueMs() const
 void SerialLine::earlierAnswersSettled()
 {
     m_port->earlierUntil.store(0);
-    m_port->owedAtOpen.store(false);
 }
 
 bool SerialLine::answersWereOwedAtOpen() const
 {
-    return m_port->owedAtOpen.load();
+    return m_port->earlierUntil.load() > 0;
 }
 
 bool SerialLine::nothingFollows(int gapMs)

@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <cmath>
 
 namespace platform {
 namespace {

@@ -145,13 +145,15 @@ bool CRXXXCensor::readHardwareInfo()
 {
     const platform::SerialExchange exchange(m_exchange);
     QString value;
-    // The identity is a reply of its own: a line that another followed at once was an answer the
-    // instrument still owed from before (a stopped reading's "Done"), not its serial number.
+    // The identity is a reply of its own: after a Stop, a line that another followed at once (here
+    // or on the line, firstExchangeAfterOpen) was an answer the instrument still owed from before
+    // (a stopped reading's "Done"), not its serial number.
     QString serial;
     const auto identify = [&] {
         QString id;
-        if (!sendCommand(QStringLiteral("RC ID\r")) || !cr::field(lastReply, 4, &id) || !isSerialNumberText(id)
-            || !m_pending.isEmpty())
+        if (!sendCommand(QStringLiteral("RC ID\r")) || !cr::field(lastReply, 4, &id) || !isSerialNumberText(id))
+            return false;
+        if (!m_pending.isEmpty() && port->answersWereOwedAtOpen())
             return false;
         serial = id;
         return true;

@@ -1,10 +1,9 @@
 #include "sensors/serialinstrument.h"
 
 #include "appcore/imessagebox.h"
+#include "platform/guithread.h"
 #include "platform/logging.h"
 #include "sensors/sensor.h"
-
-#include "platform/guithread.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -694,6 +694,9 @@ void TestSerialDriverRuns::aConnectAfterAStoppedReadingIsTheInstruments_data()
     // and would be taken by the exchange after it.
     row("PR-6xx, the answer after the first exchange's deadline", pr, kAnswerAfterTheFirstExchangeMs, false, 0);
     row("CA-210, the answer after the first exchange's deadline", ca, kAnswerAfterTheFirstExchangeMs, false, 0);
+    // Switched off and on: the stopped answer never comes, and nothing waits for it.
+    row("CR-250, the answer never given", cr, -1, false, 0);
+    row("CA-210, the answer never given", ca, -1, false, 0);
 
     // On a real port: the stopped answer given 1.5 s after the stop, while the port is closed
     // (the connect 3 s after the stop); never given (an instrument switched off and on); or 7.5 s

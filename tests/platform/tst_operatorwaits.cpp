@@ -1,16 +1,19 @@
 // What the operator sees while the program waits for an instrument between runs: a wait that
 // lasts more than two seconds says in the window what it waits for, for how long at most and that
 // Esc ends it (for an operation of the GUI thread that describes itself, and for a notice made on
-// another thread); the busy pointer across a wait made of short steps; and the boxes that other
-// work (a timer, a socket, a queued call) raises during a stopped operation's wait, which are
-// shown as they would be without the stop.
+// another thread: the run's wait for the answer a stopped reading owes); which notice tells the
+// wait when several are alive; the busy pointer across a wait made of short steps; and the boxes
+// that other work (a timer, a socket, a queued call) raises during a stopped operation's wait,
+// which are shown as they would be without the stop.
 #include "platform/eventwait.h"
 #include "platform/guithread.h"
 #include "platform/messagepresenter.h"
+#include "platform/serialline.h"
 #include "platform/waitnotice.h"
 
 #include "eventloopwait.h"
 #include "messagerecorder.h"
+#include "serialemulator.h"
 #include "testenv.h"
 
 #include <QApplication>
@@ -277,6 +280,49 @@ private slots:
         QVERIFY2(!shown.isEmpty(), "no notice");
         for (const QString& text : shown)
             QVERIFY2(text.contains(particular), qPrintable(shown.join('\n')));
+    }
+
+    // A Start right after a Stop: the run's first command waits, on the measurement thread, for
+    // the answer the stopped reading still owes (minutes, for a reading in the dark). The main
+    // window says what the run waits for, with the time the answer is owed at most, and goes
+    // quiet once the stop ends the wait.
+    void aRunsWaitForAnAnswerOwedSaysWhatItWaitsFor()
+    {
+        constexpr int kOwedMs = 60000;
+        MainWindowStandIn main;
+        main.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main.window));
+        SerialEmulator emu;
+        emu.bindTo(2);
+        emu.once("Q\r", SerialEmulator::Reply::silence());
+        emu.on("Q\r", SerialEmulator::Reply("GOOD02"));
+        std::atomic<bool> stop{false};
+        platform::SerialLine line;
+        line.setPortName("COM2");
+        line.setStopCheck([&stop] { return stop.load(); });
+        QVERIFY(line.open());
+        QCOMPARE(line.sendCommand("Q\r"), qint64(2));
+        QVERIFY(line.read(6, 50).isEmpty());
+        line.replyFailed(kOwedMs); // the stopped reading's answer
+
+        std::atomic<qint64> sent{-1};
+        std::thread run([&] { sent = line.sendCommand("Q\r"); });
+        QElapsedTimer clock;
+        clock.start();
+        const bool shown = testenv::waitUntil([] { return !shownNotice().text.isEmpty(); }, 6000);
+        const Shown notice = shownNotice();
+        const qint64 shownAfter = clock.elapsed();
+        stop = true;
+        run.join();
+        QVERIFY2(shown, "no notice");
+        QVERIFY2(shownAfter >= platform::kWaitNoticeAfterMs - 100, qPrintable(QString::number(shownAfter)));
+        QCOMPARE(notice.window, &main.window);
+        QVERIFY2(notice.text.startsWith("Waiting for the answer to an earlier reading, at most "),
+                 qPrintable(notice.text));
+        const QRegularExpressionMatch bound = QRegularExpression("at most (\\d+) s").match(notice.text);
+        QVERIFY2(bound.hasMatch() && bound.captured(1).toInt() > 30, qPrintable(notice.text));
+        QCOMPARE(sent.load(), qint64(0)); // stopped: nothing went out
+        QVERIFY(testenv::waitUntil([] { return shownNotice().text.isEmpty(); }, 2000));
     }
 
     // A series of steps of delayUntilUnlessStopped() is one wait to the operator: the pointer shows
