@@ -58,7 +58,7 @@ bool CA210SensorCOM::init()
             return false;
     }
     CA210ID id;
-    if (doCmd(id) && isSerialNumberText(id.serial))
+    if (doCmd(id))
         serialNumber = id.serial;
     connected = true;
     return true;

@@ -33,7 +33,9 @@ QString CRXXXCensor::readReply()
         if (end >= 0 && end <= cr::kMaxLineLength) {
             const QByteArray line = m_pending.left(end);
             m_pending.remove(0, end + 2);
-            return QString::fromLatin1(line);
+            // Every byte before the CR is a character, a NUL as well (the QByteArray overload
+            // would end the text at the first NUL).
+            return QString::fromLatin1(line.constData(), line.size());
         }
         if (end > cr::kMaxLineLength || (end < 0 && m_pending.size() > cr::kMaxLineLength + 1)) {
             qCDebug(platform::sensorLog) << "CR reply line longer than" << cr::kMaxLineLength << "bytes";
@@ -145,13 +147,14 @@ bool CRXXXCensor::readHardwareInfo()
 {
     const platform::SerialExchange exchange(m_exchange);
     QString value;
-    // The identity is a reply of its own: after a Stop, a line that another followed at once (here
-    // or on the line, firstExchangeAfterOpen) was an answer the instrument still owed from before
-    // (a stopped reading's "Done"), not its serial number.
+    // The identity is a success line with its fields, whatever the serial number's characters.
+    // After a Stop, a line that another followed at once (here or on the line,
+    // firstExchangeAfterOpen) was an answer the instrument still owed from before (a stopped
+    // reading's "Done"), not its serial number.
     QString serial;
     const auto identify = [&] {
         QString id;
-        if (!sendCommand(QStringLiteral("RC ID\r")) || !cr::field(lastReply, 4, &id) || !isSerialNumberText(id))
+        if (!sendCommand(QStringLiteral("RC ID\r")) || !cr::field(lastReply, 4, &id))
             return false;
         if (!m_pending.isEmpty() && port->answersWereOwedAtOpen())
             return false;

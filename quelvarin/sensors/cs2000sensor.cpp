@@ -64,7 +64,7 @@ bool CS2000Sensor::init()
         return false;
     }
     Cs2000ID id;
-    if (doCmd(id) && isSerialNumberText(id.serial))
+    if (doCmd(id))
         serialNumber = id.serial;
     connected = true;
     return true;

@@ -38,7 +38,9 @@ QString serialFromInfo(const QByteArray& info)
 {
     if (info.size() < kSerialOffset + kSerialLength)
         return QString();
-    return QString::fromLatin1(info.mid(kSerialOffset, kSerialLength));
+    // Every one of the seven bytes is a character, a NUL as well: the QByteArray overload would
+    // end the text at the first NUL.
+    return QString::fromLatin1(info.constData() + kSerialOffset, kSerialLength);
 }
 
 } // namespace k10

@@ -55,7 +55,8 @@ bool parseReply(const QByteArray& reply, double* x, double* y, double* z);
 // Whether a measurement reply carries values: it begins with "N5" or "N0".
 bool isMeasurementReply(const QByteArray& reply);
 
-// The serial number inside a hardware information block (empty when the block is too short).
+// The serial number inside a hardware information block: the Latin-1 text of its seven bytes,
+// whatever they are (blanks, NULs, 0xFF included); empty when the block is too short.
 QString serialFromInfo(const QByteArray& info);
 
 } // namespace k10

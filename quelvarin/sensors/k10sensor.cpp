@@ -30,8 +30,10 @@ bool K10Sensor::init()
     const platform::SerialExchange exchange(*port);
     bool written = true;
     QString serial;
-    // The hardware information block, whole, with a serial number in it: bytes of an answer the
-    // instrument owed from before (a stopped reading's) are no identity.
+    // The hardware information block, whole. Its serial number is taken as the instrument
+    // carries it, whatever its bytes: an answer the instrument owed from before (a stopped
+    // reading's) is told from the block by the block's length and by nothing following it
+    // (firstExchangeAfterOpen), never by the characters of the serial number.
     const auto identify = [&] {
         if (port->sendCommand(k10::kIdentifyCommand) < k10::kCommandLength) {
             written = false;
@@ -59,11 +61,6 @@ bool K10Sensor::init()
             return false;
         }
         serial = k10::serialFromInfo(info);
-        if (!isSerialNumberText(serial)) {
-            qCDebug(platform::sensorLog) << "K10 hardware information without a serial number:" << serial;
-            port->replyFailed();
-            return false;
-        }
         return true;
     };
     if (!firstExchangeAfterOpen(*port, identify, [this] { return stopRequested(); }, timing.identifyDeadlineMs)) {

@@ -120,11 +120,12 @@ bool PR6xxSensor::init()
     doCmd(remote, timing.setupDeadlineMs);
 
     // The serial number is the first reply that can tell the instrument's own from an answer it
-    // still owed from before (a stopped measurement's values).
+    // still owed from before (a stopped measurement's values): by its form, a success reply that
+    // came to its CR LF and that nothing follows, never by the characters of the serial number.
     PR6xxMCmd serial(pr6xx::kSerial, pr6xx::kSerialLength);
     const auto identify = [&] {
         serial.text.clear();
-        return doCmd(serial, timing.setupDeadlineMs) && isSerialNumberText(QString::fromLatin1(serial.text));
+        return doCmd(serial, timing.setupDeadlineMs);
     };
     if (!firstExchangeAfterOpen(*port, identify, [this] { return stopRequested(); }, timing.setupDeadlineMs)) {
         const QString title = name;
@@ -136,7 +137,9 @@ bool PR6xxSensor::init()
         connected = false;
         return false;
     }
-    serialNumber = QString::fromUtf8(serial.text);
+    // Every byte of the text counts, a NUL as well (the QByteArray overload would end the text at
+    // the first NUL).
+    serialNumber = QString::fromUtf8(serial.text.constData(), serial.text.size());
 
     PR6xxMCmd modelQuery(pr6xx::kModel, pr6xx::kModelLength);
     if (doCmd(modelQuery, timing.setupDeadlineMs)) {

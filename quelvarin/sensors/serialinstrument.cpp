@@ -43,10 +43,14 @@ bool firstExchangeAfterOpen(platform::SerialLine& port, const std::function<bool
                            + 2 * platform::SerialLine::kLateAnswerMs);
     // An instrument slower than it owns to may answer later still: on a port that owed answers
     // when it was opened, a reply of another form is let go by, and asked once more.
-    bool askAgain = port.answersWereOwedAtOpen();
+    const bool owedAtOpen = port.answersWereOwedAtOpen();
+    bool askAgain = owedAtOpen;
     for (;;) {
         if (!port.earlierAnswersMayCome()) {
-            if (exchange())
+            // Such a late answer comes right before the instrument's own reply: a reply of the
+            // right form that more follows at once began with the late answer (a K-10 block
+            // read to its length from a reading's answer on), and is none.
+            if (exchange() && (!owedAtOpen || port.nothingFollows(kEarlierAnswerGapMs)))
                 return true;
             if (!askAgain || stopRequested() || port.failed() || !port.settle(kEarlierAnswerGapMs, kSettleBoundMs))
                 return false;
@@ -64,18 +68,6 @@ bool firstExchangeAfterOpen(platform::SerialLine& port, const std::function<bool
         if (!port.settle(kEarlierAnswerGapMs, kSettleBoundMs))
             return false;
     }
-}
-
-bool isSerialNumberText(const QString& serial)
-{
-    bool graphic = false;
-    for (const QChar c : serial) {
-        const ushort u = c.unicode();
-        if (u < 0x20 || u > 0x7E)
-            return false;
-        graphic = graphic || u != 0x20;
-    }
-    return graphic;
 }
 
 ReplyWaitNotice::ReplyWaitNotice(int boundMs)

@@ -31,8 +31,10 @@ bool readFiniteFloat(const QByteArray& field, float* out);
 // asked again. So the connect takes as long as the instrument is in fact busy, and an answer lost
 // while the port was closed, or never given, costs it nothing. Once no earlier answer can come,
 // the exchange is asked as it always is, and its result is the answer; on a port that owed
-// answers when it was opened, a reply of another form is let go by and the exchange asked once
-// more (an instrument may answer later than it owns to). False too on a stop, or when the line
+// answers when it was opened, a reply of another form, or one that more follows at once, is let
+// go by and the exchange asked once more (an instrument may answer later than it owns to). The
+// form is the reply's layout (its length, fields, terminator), never the characters of a field:
+// a serial number may hold any byte its instrument can carry. False too on a stop, or when the line
 // failed. `exchangeMs` is the longest one exchange takes: while an earlier answer may come, the
 // operator is told how long the connect may take at most.
 bool firstExchangeAfterOpen(platform::SerialLine& port, const std::function<bool()>& exchange,
@@ -45,11 +47,6 @@ inline constexpr int kEarlierAnswerGapMs = 300;
 // The longest one letting the line fall quiet takes (a line that chatters on is asked again all
 // the same).
 inline constexpr int kSettleBoundMs = 5000;
-
-// Whether `serial` has the form of an instrument's serial number: printable ASCII (blanks
-// allowed), at least one character that is not a blank. Bytes of a measurement, or an empty
-// text, are never taken for one.
-bool isSerialNumberText(const QString& serial);
 
 // While one lives on the GUI thread (a connect, a setting, the sensor calibration's reading), the
 // operator is told, once it has lasted a while, that the program waits for the instrument's reply,

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -158,6 +159,87 @@ void checkTheNextReadingsAreTheirOwn(MeasureRecorder& rec, Measure* m, const Ser
     }
 }
 
+// The driver of `type`, made directly (the CA-210 on its serial port).
+std::unique_ptr<CSensor> makeSerialDriver(int type)
+{
+    switch (type) {
+    case SensorModel::K10:
+        return std::make_unique<K10Sensor>();
+    case SensorModel::PR6xx:
+        return std::make_unique<PR6xxSensor>();
+    case SensorModel::CR100:
+        return std::make_unique<CRXXXCensor>();
+    case SensorModel::CA210:
+        return std::make_unique<CA210SensorCOM>();
+    default:
+        return std::make_unique<CS2000Sensor>();
+    }
+}
+
+// What a Stop cuts in the serial number table's instruments: the `stopped`-th `command`
+// (connecting included), whose answer comes `stoppedMs` after it.
+struct StoppedReading
+{
+    QByteArray command;
+    int stopped = 1;
+    int stoppedMs = 0;
+};
+
+// An instrument of `type` that carries `serialField` (the bytes of its serial number field as it
+// sends them); its measuring command is numbered as in installNumberedInstrument (the answer is
+// the scene of that number) and answered at once, but for the one a Stop cuts when `stopping`.
+StoppedReading installSerialCarrier(SerialEmulator& emu, int type, const QByteArray& serialField, bool stopping)
+{
+    using Reply = SerialEmulator::Reply;
+    StoppedReading r;
+    // The PR-6xx measures once while connecting.
+    r.stopped = type == SensorModel::PR6xx ? 2 : 1;
+    // Long enough that the answer comes once the connect after the Stop has begun (the CA-210's
+    // close waits a second for it, and the next open a second more for the instrument to settle).
+    r.stoppedMs = type == SensorModel::CA210 ? 3000 : 1500;
+    const int stopped = stopping ? r.stopped : 0;
+    const int stoppedMs = r.stoppedMs;
+    const auto timed = [stopped, stoppedMs](int n, const QByteArray& good) {
+        return QList<Reply>{n == stopped ? Reply(good).after(stoppedMs) : Reply(good)};
+    };
+    switch (type) {
+    case SensorModel::K10:
+        k10emulator::installScene(emu, serialField, timed);
+        r.command = "\rN5\r";
+        break;
+    case SensorModel::PR6xx:
+        pr6xxemulator::installScene(emu, serialField, "PR-670", timed);
+        r.command = "M2\r";
+        break;
+    case SensorModel::CR100: {
+        cremulator::Options options;
+        options.serial = serialField;
+        cremulator::installScene(emu, options, [timed](const QByteArray& asked, int occurrence, const QByteArray& good) {
+            return asked == "M\r" ? timed(occurrence, good) : QList<Reply>{Reply(good)};
+        });
+        r.command = "M\r";
+        break;
+    }
+    case SensorModel::CA210:
+        ca210emulator::installScene(emu, serialField, timed);
+        r.command = "XYZ\r\n";
+        break;
+    default:
+        cs2000emulator::installScene(emu, serialField, 1, [](int, const QList<Reply>& good) { return good; });
+        r.command = "MEAS,1\r\n";
+        break;
+    }
+    return r;
+}
+
+// One reading as the engine takes it; the value of the scene of the latest measuring command.
+bool readsItsOwn(CSensor* sensor, const SerialEmulator& emu, const QByteArray& command)
+{
+    sensor->startMeasure();
+    const CColor c = sensor->GetColor();
+    return c != nullColor && near(c[1], sceneY(emu.count(command)));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Then)
@@ -186,6 +268,8 @@ private slots:
     void aConnectAfterAStoppedReadingIsTheInstruments();
     void aLateInstrumentsAnswerLandsInNoOtherRow_data();
     void aLateInstrumentsAnswerLandsInNoOtherRow();
+    void aSerialNumberIsTakenAsTheInstrumentCarriesIt_data();
+    void aSerialNumberIsTakenAsTheInstrumentCarriesIt();
 
 private:
     std::unique_ptr<MeasureThread> m_thread;
@@ -860,6 +944,124 @@ void TestSerialDriverRuns::aLateInstrumentsAnswerLandsInNoOtherRow()
     QCOMPARE(boxes.count(), 0);
     lock.unlock();
     m->detachSensor();
+}
+
+void TestSerialDriverRuns::aSerialNumberIsTakenAsTheInstrumentCarriesIt_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("field");  // the serial number's bytes as the instrument sends them
+    QTest::addColumn<QString>("serial");    // the driver's reading of them
+    QTest::addColumn<bool>("afterAStop");   // connected again at once after a Stop, the stopped
+                                            // answer coming during the connect
+
+    struct Case
+    {
+        const char* name;
+        QByteArray field;
+        QString serial;
+    };
+    const QChar nul(0);
+    const QChar yDiaeresis(0xFF);
+    const QChar replacement(QChar::ReplacementCharacter);
+    // The K-10's seven bytes and the CR's reply field, as Latin-1 text, every byte a character.
+    const QList<Case> latin1{
+        {"a Latin-1 letter", QByteArray("A7\xC5" "31-9"), QString::fromUtf8("A7\xC3\x85" "31-9")},
+        {"blanks", QByteArray(7, ' '), QString(7, QLatin1Char(' '))},
+        {"0xFF bytes", QByteArray(7, '\xFF'), QString(7, yDiaeresis)},
+        {"NUL padding", QByteArray("K10\0\0\0\0", 7), QStringLiteral("K10") + QString(4, nul)},
+        {"plain ASCII", QByteArray("K10A123"), QStringLiteral("K10A123")},
+    };
+    // The PR-6xx's eight bytes, as UTF-8 text.
+    const QList<Case> utf8{
+        {"a Latin-1 letter in UTF-8", QByteArray("A7\xC3\x85" "31-9"), QString::fromUtf8("A7\xC3\x85" "31-9")},
+        {"a lone Latin-1 byte", QByteArray("A7\xC5" "31-9X"), QStringLiteral("A7") + replacement + "31-9X"},
+        {"blanks", QByteArray(8, ' '), QString(8, QLatin1Char(' '))},
+        {"0xFF bytes", QByteArray(8, '\xFF'), QString(8, replacement)},
+        {"NUL padding", QByteArray("PR12\0\0\0\0", 8), QStringLiteral("PR12") + QString(4, nul)},
+        {"plain ASCII", QByteArray("PR123456"), QStringLiteral("PR123456")},
+    };
+    // The CA-210's word on its 7-bit line: the last nine of its first fourteen characters, the
+    // reply's text ending at a NUL.
+    const QList<Case> word{
+        {"control bytes and DEL", QByteArray("ABCDE\x01\x02\x7F" "456789"), QStringLiteral("\x01\x02\x7F" "456789")},
+        {"NUL padding", QByteArray("ABCDE1234\0\0\0\0\0", 14), QStringLiteral("ABCDE1234")},
+        {"plain ASCII", QByteArray("ABCDE123456789"), QStringLiteral("123456789")},
+    };
+    // The CS-2000's item: its first seven characters, the reply's text ending at a NUL.
+    const QList<Case> item{
+        {"a Latin-1 letter", QByteArray("A7\xC5" "31-9X"), QString::fromUtf8("A7\xC3\x85" "31-9")},
+        {"blanks", QByteArray(8, ' '), QString(7, QLatin1Char(' '))},
+        {"0xFF bytes", QByteArray(8, '\xFF'), QString(7, yDiaeresis)},
+        {"NUL padding", QByteArray("20A1\0\0\0\0", 8), QStringLiteral("20A1")},
+        {"plain ASCII", QByteArray("20A1234X"), QStringLiteral("20A1234")},
+    };
+    struct Instrument
+    {
+        const char* name;
+        int type;
+        QList<Case> cases;
+        bool afterAStop; // a connect after a Stop whose answer comes during it
+    };
+    // The CS-2000 aborts a stopped measurement, whose end then comes at once.
+    const QList<Instrument> instruments{
+        {"K-10", SensorModel::K10, latin1, true},         {"CR-250", SensorModel::CR100, latin1, true},
+        {"PR-6xx", SensorModel::PR6xx, utf8, true},       {"CA-210", SensorModel::CA210, word, true},
+        {"CS-2000", SensorModel::CS2000, item, false},
+    };
+    for (const Instrument& i : instruments) {
+        for (const Case& c : i.cases) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(i.name, c.name)))
+                << i.type << c.field << c.serial << false;
+            if (i.afterAStop)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2, after a Stop").arg(i.name, c.name)))
+                    << i.type << c.field << c.serial << true;
+        }
+    }
+}
+
+void TestSerialDriverRuns::aSerialNumberIsTakenAsTheInstrumentCarriesIt()
+{
+    // Whatever bytes an instrument's serial number holds, a connect takes it as the driver reads
+    // it, with no box: on a plain connect, and right after a Stop, when the instrument answers the
+    // stopped reading during the connect (on a real port, which loses what comes while it is
+    // closed). The reading that follows is the answer to its own command.
+    QFETCH(int, type);
+    QFETCH(QByteArray, field);
+    QFETCH(QString, serial);
+    QFETCH(bool, afterAStop);
+    SerialEmulator emu;
+    emu.bindTo(3);
+    emu.losingWhatComesWhileClosed();
+    const StoppedReading cut = installSerialCarrier(emu, type, field, afterAStop);
+    MessageRecorder boxes;
+    StopDuringWait stop(emu, cut.command, cut.stopped, 200);
+    std::unique_ptr<CSensor> sensor = makeSerialDriver(type);
+    QVERIFY2(sensor->init(), qPrintable(emu.logText()));
+    QCOMPARE(sensor->serialNumber, serial);
+    QCOMPARE(boxes.count(), 0);
+
+    if (afterAStop) {
+        sensor->setStopCheck(stop.check());
+        sensor->startMeasure();
+        QVERIFY(sensor->GetColor() == nullColor);
+        QVERIFY(stop.stopped());
+        sensor->close();
+        sensor = makeSerialDriver(type);
+        const qint64 connectFrom = emu.msNow();
+        QVERIFY2(sensor->init(), qPrintable(emu.logText()));
+        // The case is the one named: the stopped answer came while the connect held the port.
+        const qint64 answeredAt = emu.msWhenSent(cut.command, cut.stopped) + cut.stoppedMs;
+        QVERIFY2(answeredAt > connectFrom, qPrintable(emu.logText()));
+        const QList<SerialEmulator::LogEntry> log = emu.log();
+        QVERIFY2(std::none_of(log.cbegin(), log.cend(), [](const SerialEmulator::LogEntry& e) { return e.lost; }),
+                 qPrintable(emu.logText()));
+        QVERIFY2(sensor->serialNumber == serial,
+                 qPrintable(QStringLiteral("serial number \"%1\"\n").arg(sensor->serialNumber) + emu.logText()));
+        QCOMPARE(boxes.count(), 0);
+    }
+    QVERIFY2(readsItsOwn(sensor.get(), emu, cut.command), qPrintable(emu.logText()));
+    QCOMPARE(boxes.count(), 0);
+    sensor->close();
 }
 
 QV_TEST_MAIN_WIDGETS(TestSerialDriverRuns)

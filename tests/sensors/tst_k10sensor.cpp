@@ -230,23 +230,27 @@ void TestK10Sensor::identificationFaultsEndInAMessage_data()
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("serial"); // when the connect succeeds
 
     const QByteArray info = k10emulator::infoBlock(kSerial);
-    QTest::newRow("no device") << false << Reply() << "Open Sensor Error!" << "Can't open COM1!";
-    QTest::newRow("silence") << true << Reply::silence() << "K-10" << "Get Hardware information Error!";
-    QTest::newRow("short block") << true << Reply(info.left(600)) << "K-10" << "Get Hardware information Error!";
+    const QString own = QString::fromLatin1(kSerial);
+    QTest::newRow("no device") << false << Reply() << "Open Sensor Error!" << "Can't open COM1!" << QString();
+    QTest::newRow("silence") << true << Reply::silence() << "K-10" << "Get Hardware information Error!" << QString();
+    QTest::newRow("short block") << true << Reply(info.left(600)) << "K-10" << "Get Hardware information Error!"
+                                 << QString();
     QTest::newRow("rest comes after the deadline")
-        << true << Reply(info).split(300, 1500) << "K-10" << "Get Hardware information Error!";
-    QTest::newRow("unplugged") << true << Reply::unplug() << "K-10" << "Get Hardware information Error!";
-    QTest::newRow("split inside the deadline is joined") << true << Reply(info).split(300, 100) << "" << "";
-    QTest::newRow("read in slices of the port time-out") << true << Reply(info).split(100, 450) << "" << "";
-    QTest::newRow("late start inside the deadline") << true << Reply(info).after(450) << "" << "";
-    // Bytes of a measurement where the serial number stands are no serial number.
+        << true << Reply(info).split(300, 1500) << "K-10" << "Get Hardware information Error!" << QString();
+    QTest::newRow("unplugged") << true << Reply::unplug() << "K-10" << "Get Hardware information Error!" << QString();
+    QTest::newRow("split inside the deadline is joined") << true << Reply(info).split(300, 100) << "" << "" << own;
+    QTest::newRow("read in slices of the port time-out") << true << Reply(info).split(100, 450) << "" << "" << own;
+    QTest::newRow("late start inside the deadline") << true << Reply(info).after(450) << "" << "" << own;
+    // The serial number is the Latin-1 text of its seven bytes, whatever they are: a whole block
+    // with nothing owed before it is the instrument's.
     QTest::newRow("serial number of control bytes")
-        << true << Reply(k10emulator::infoBlock(QByteArray("\xfd\b\0\0\0\0\0", 7))) << "K-10"
-        << "Get Hardware information Error!";
-    QTest::newRow("serial number all blanks") << true << Reply(k10emulator::infoBlock("       ")) << "K-10"
-                                              << "Get Hardware information Error!";
+        << true << Reply(k10emulator::infoBlock(QByteArray("\xfd\b\0\0\0\0\0", 7))) << "" << ""
+        << QString::fromLatin1("\xfd\b\0\0\0\0\0", 7);
+    QTest::newRow("serial number all blanks") << true << Reply(k10emulator::infoBlock("       ")) << "" << ""
+                                              << "       ";
 }
 
 void TestK10Sensor::identificationFaultsEndInAMessage()
@@ -287,7 +291,8 @@ void TestK10Sensor::identificationFaultsEndInAMessage()
     QVERIFY2(took < 10000, qPrintable(QString::number(took)));
     if (ok) {
         QCOMPARE(boxes.count(), 0);
-        QCOMPARE(sensor.serialNumber, QString(kSerial));
+        QFETCH(QString, serial);
+        QCOMPARE(sensor.serialNumber, serial);
         return;
     }
     QCOMPARE(boxes.count(), 1);
