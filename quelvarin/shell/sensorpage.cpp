@@ -244,32 +244,26 @@ void SensorPage::doCalibrate()
         calibrationOpener()(measure);
 }
 
-// The setters' results are not shown: a refused command leaves the driver's value as it was,
-// while the list keeps the operator's choice. A list without a selection (-1) is no choice.
+// A choice ends with the page showing what the driver holds: after one the instrument took, its
+// new value (the manual mode with the frequency the driver clamped it to); after one it did not
+// take (refused, unanswered, stopped) the value it kept, in every control, so that what the page
+// shows is what the next choice sends. A list without a selection (-1) is no choice.
 
 void SensorPage::doChgCalibMode(int i)
 {
     if (!m_cr || !calibValueCombo || i < 0)
         return;
-    // The mode and the value that goes with it are one setting.
+    // The mode and the value that goes with it are one setting: the value follows only a mode
+    // the instrument took.
     const SettingOperation operation(*m_cr);
-    m_cr->setUserCalibMode(i);
-    switch (i) {
-    case 0:
-        fillCalibValues(i);
-        break;
-    case kCalibMatrix:
-        // The instrument's current matrix goes with the mode.
-        m_cr->setMatrix(m_cr->matrix);
-        fillCalibValues(i);
-        break;
-    case kCalibMatch:
-        m_cr->setMatch(m_cr->match);
-        fillCalibValues(i);
-        break;
-    default:
-        break;
+    if (m_cr->setUserCalibMode(i)) {
+        // The instrument's current matrix or match goes with the mode.
+        if (i == kCalibMatrix)
+            m_cr->setMatrix(m_cr->matrix);
+        else if (i == kCalibMatch)
+            m_cr->setMatch(m_cr->match);
     }
+    showHeldSettings();
 }
 
 void SensorPage::doChgCalibValue(int index)
@@ -281,31 +275,32 @@ void SensorPage::doChgCalibValue(int index)
         m_cr->setMatrix(index);
     else if (m_cr->userCalibMode == kCalibMatch)
         m_cr->setMatch(index);
+    showHeldSettings();
 }
 
 void SensorPage::doChgSyncMode(int index)
 {
     if (!m_cr || index < 0)
         return;
-    // The manual mode and its frequency are one setting.
+    // The manual mode and its frequency are one setting: the frequency follows only a manual mode
+    // the instrument took. Empty or not a number is 0, which the driver clamps into the
+    // instrument's range.
     const SettingOperation operation(*m_cr);
-    m_cr->setSyncMode(index);
-    if (index == kManualSyncMode) {
-        freqEdit->setReadOnly(false);
-        // Empty or not a number is 0, which the driver clamps into the instrument's range.
+    if (m_cr->setSyncMode(index) && index == kManualSyncMode)
         m_cr->setSyncFreq(freqEdit->text().toInt(nullptr, 10));
-    } else {
-        freqEdit->setReadOnly(true);
-    }
+    showHeldSettings();
 }
 
 void SensorPage::doChgSyncFreq(QString f)
 {
-    // Every keystroke is sent; the driver clamps the value into the instrument's range.
+    // Every keystroke is sent; the driver clamps the value into the instrument's range. The field
+    // keeps what the operator types while the instrument takes it (a clamped "5" on the way to
+    // "50" is no reason to rewrite it), and shows the held frequency again when it does not.
     if (!m_cr)
         return;
     const SettingOperation operation(*m_cr);
-    m_cr->setSyncFreq(f.toInt(nullptr, 10));
+    if (!m_cr->setSyncFreq(f.toInt(nullptr, 10)))
+        showHeldSettings();
 }
 
 void SensorPage::doChgSpeedMode(int index)
@@ -314,4 +309,33 @@ void SensorPage::doChgSpeedMode(int index)
         return;
     const SettingOperation operation(*m_cr);
     m_cr->setSpeed(index);
+    showHeldSettings();
+}
+
+void SensorPage::showHeldSettings()
+{
+    // Every control, not only the one chosen: a choice of two settings may have taken only its
+    // first. Nothing of it is the operator's choice, so nothing of it reaches the instrument.
+    {
+        const QSignalBlocker quiet(syncModeCombo);
+        syncModeCombo->setCurrentIndex(m_cr->syncMode);
+    }
+    {
+        // The driver has a frequency of its own only in the manual sync mode.
+        const QSignalBlocker quiet(freqEdit);
+        const bool manual = m_cr->syncMode == kManualSyncMode;
+        freqEdit->setReadOnly(!manual);
+        const QString held = QString::number(m_cr->syncFreq);
+        if (manual && freqEdit->text() != held)
+            freqEdit->setText(held);
+    }
+    if (calibModeCombo) {
+        const QSignalBlocker quiet(calibModeCombo);
+        calibModeCombo->setCurrentIndex(m_cr->userCalibMode);
+        fillCalibValues(m_cr->userCalibMode);
+    }
+    if (speedCombo) {
+        const QSignalBlocker quiet(speedCombo);
+        speedCombo->setCurrentIndex(m_cr->speed);
+    }
 }

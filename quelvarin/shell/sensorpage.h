@@ -5,7 +5,9 @@
 // after OK. A CR-100 or CR-250 adds its sync mode and frequency and, by model, the user
 // calibration mode and value (CR-100) or the measuring speed (CR-250): each choice is sent to the
 // instrument at once through the driver's setters and stored nowhere else; Cancel undoes none of
-// it. The rows are chosen by the class of the attached driver, never by the engine's recorded
+// it. A choice the instrument did not take (refused, unanswered, stopped by the operator) sets
+// every control back to what the driver holds, so that the next choice sends what the page shows.
+// The rows are chosen by the class of the attached driver, never by the engine's recorded
 // type, which a loaded profile may have changed. Building the page and refilling its lists send
 // nothing; only the operator's choices do.
 
@@ -73,6 +75,9 @@ private:
     void addCrRows(QGridLayout* grid, QWidget* box);
     // Fills the calibration value list for `mode` without telling the instrument.
     void fillCalibValues(int mode);
+    // Every CR control shows the value the driver holds (the one the instrument confirmed),
+    // without telling the instrument.
+    void showHeldSettings();
 
     CRXXXCensor* m_cr = nullptr; // the attached driver when it is a CR-100/CR-250
 };

@@ -6,6 +6,7 @@
 #include "measure/measure.h"
 #include "measure/measurethread.h"
 #include "platform/settings.h"
+#include "platform/waitnotice.h"
 #include "sensors/crsensor.h"
 #include "sensors/sensor.h"
 #include "shell/displaypage.h"
@@ -21,13 +22,16 @@
 #include "serialemulator.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <memory>
 
@@ -103,6 +107,73 @@ QString crField(const CRXXXCensor& s, const QString& field)
     return field + "=" + (values.contains(field) ? QString::number(values.value(field)) : "?");
 }
 
+// The CR driver's current settings, each as "field=value".
+QStringList crFields(const CRXXXCensor& s)
+{
+    QStringList out;
+    for (const char* field : {"userCalibMode", "matrix", "match", "syncMode", "syncFreq", "speed"})
+        out << crField(s, field);
+    return out;
+}
+
+// Where the page's CR controls show something else than the driver holds; empty when they all
+// show its values: each list its entry, the calibration values those of the held mode, the
+// frequency editable in the manual sync mode alone and then showing the held frequency.
+QStringList pageDisagreesWithDriver(const SensorPage& p, const CRXXXCensor& s)
+{
+    QStringList out;
+    auto check = [&out](const char* what, const QVariant& shown, const QVariant& held) {
+        if (shown != held)
+            out << QString("%1 shows %2, the driver holds %3").arg(what, shown.toString(), held.toString());
+    };
+    check("sync mode", p.syncModeCombo->currentIndex(), s.syncMode);
+    const bool manual = s.syncMode == SensorPage::kManualSyncMode;
+    check("frequency read-only", p.freqEdit->isReadOnly(), !manual);
+    if (manual)
+        check("frequency", p.freqEdit->text(), QString::number(s.syncFreq));
+    if (p.calibModeCombo) {
+        check("calibration mode", p.calibModeCombo->currentIndex(), s.userCalibMode);
+        const bool matrix = s.userCalibMode == SensorPage::kCalibMatrix;
+        const bool match = s.userCalibMode == SensorPage::kCalibMatch;
+        check("calibration values", comboItems(p.calibValueCombo).join(','),
+              (matrix ? s.matrices : match ? s.matches : QStringList()).join(','));
+        if (matrix || match)
+            check("calibration value", p.calibValueCombo->currentIndex(), matrix ? s.matrix : s.match);
+    }
+    if (p.speedCombo)
+        check("speed", p.speedCombo->currentIndex(), s.speed);
+    return out;
+}
+
+// The operator's choice on the page: "combo=index" selects an entry, "freqText=text" replaces
+// the frequency.
+void chooseOnPage(SensorPage& p, const QString& step)
+{
+    const QString what = step.section('=', 0, 0);
+    const QString value = step.section('=', 1);
+    if (what == "freqText") {
+        p.freqEdit->setText(value);
+        return;
+    }
+    const QMap<QString, QComboBox*> combos{{"speed", p.speedCombo},
+                                           {"calibMode", p.calibModeCombo},
+                                           {"calibValue", p.calibValueCombo},
+                                           {"syncMode", p.syncModeCombo}};
+    QComboBox* combo = combos.value(what);
+    QVERIFY2(combo, qPrintable(step));
+    combo->setCurrentIndex(value.toInt());
+}
+
+// The line that tells the operator what became of a stopped operation, in `window`; empty when
+// none shows.
+QString outcomeLine(const QWidget& window)
+{
+    for (const QLabel* l : window.findChildren<QLabel*>(QString::fromLatin1(platform::kWaitNoticeName)))
+        if (l->isVisible())
+            return l->text();
+    return QString();
+}
+
 QStringList tableRow(QTableWidget* t, int row)
 {
     return {t->item(row, 0)->text(), t->item(row, 1)->text()};
@@ -145,6 +216,8 @@ private slots:
     void sensorPageCrRows();
     void sensorPageCrChoicesReachTheInstrument_data();
     void sensorPageCrChoicesReachTheInstrument();
+    void sensorPageShowsTheDriversValuesAfterASettingThatDidNotTake_data();
+    void sensorPageShowsTheDriversValuesAfterASettingThatDidNotTake();
 
     void languageAndDisplayPages_data();
     void languageAndDisplayPages();
@@ -661,7 +734,7 @@ void TestOptionDialog::sensorPageCrChoicesReachTheInstrument_data()
     QTest::newRow("CR-250 speed")
         << QByteArray("CR-250") << QByteArray("Manual") << QByteArray() << QStringList{"speed=2"}
         << QByteArray("SM Speed 2\r") << "speed=2" << QStringList() << false;
-    QTest::newRow("refused: the list keeps the choice, the driver its value")
+    QTest::newRow("refused: the list shows the driver's value again")
         << QByteArray("CR-250") << QByteArray("Manual") << QByteArray("SM Speed 2\r")
         << QStringList{"speed=2"} << QByteArray("SM Speed 2\r") << "speed=1" << QStringList()
         << false;
@@ -738,8 +811,10 @@ void TestOptionDialog::sensorPageCrChoicesReachTheInstrument()
             QComboBox* combo = combos.value(what);
             QVERIFY2(combo, qPrintable(step));
             combo->setCurrentIndex(value.toInt());
-            // The list shows the operator's choice, whatever the instrument answered.
-            QCOMPARE(combo->currentIndex(), value.toInt());
+            // The list shows the operator's choice once the instrument took it; after a refusal
+            // the driver's value, which the row names.
+            QCOMPARE(combo->currentIndex(),
+                     refused.isEmpty() ? value.toInt() : driverAfter.section('=', 1).toInt());
         }
     }
     QCOMPARE(emu.received(), sent);
@@ -749,6 +824,140 @@ void TestOptionDialog::sensorPageCrChoicesReachTheInstrument()
     QCOMPARE(p.freqEdit->isReadOnly(), freqReadOnlyAfter);
     // Nothing of it goes to the settings.
     QCOMPARE(allSettings(), storedBefore);
+}
+
+void TestOptionDialog::sensorPageShowsTheDriversValuesAfterASettingThatDidNotTake_data()
+{
+    QTest::addColumn<QByteArray>("model");
+    QTest::addColumn<QByteArray>("syncMode");
+    QTest::addColumn<QString>("choice");      // as chooseOnPage() takes it
+    QTest::addColumn<QByteArray>("missed");   // the command the instrument did not take
+    QTest::addColumn<QString>("how");         // "refused", "Esc" or "Cancel"
+    QTest::addColumn<QByteArray>("sent");     // what the choice sent
+    QTest::addColumn<QByteArray>("sentAgain"); // what the same choice sends next
+
+    const QByteArray freqRange = "RC MinSyncFreq\rRC MaxSyncFreq\r";
+    struct Control
+    {
+        const char* name;
+        QByteArray model;
+        QByteArray syncMode;
+        QString choice;
+        QByteArray before; // sent ahead of the missed command
+        QByteArray missed;
+        QByteArray sentAgain;
+    };
+    // The CR-100 is in calibration mode Matrix with MatB; the CR-250's speed is Normal; the
+    // frequency is 60 Hz.
+    const QList<Control> controls{
+        {"speed Fast", "CR-250", "Manual", "speed=2", "", "SM Speed 2\r", "SM Speed 2\r"},
+        {"sync mode Manual: its frequency goes only with a mode that took", "CR-100", "Auto", "syncMode=2", "",
+         "SM SyncMode 2\r", "SM SyncMode 2\r" + freqRange + "SM SyncFreq 10\r"},
+        {"sync mode Auto from Manual: the frequency stays editable", "CR-250", "Manual", "syncMode=1", "",
+         "SM SyncMode 1\r", "SM SyncMode 1\r"},
+        {"calibration mode Match from Matrix: the matrices stay listed", "CR-100", "Auto", "calibMode=2", "",
+         "SM UserCalibMode 2\r", "SM UserCalibMode 2\rSM Match 2\r"},
+        {"calibration value MatA", "CR-100", "Auto", "calibValue=0", "", "SM Matrix 0\r", "SM Matrix 0\r"},
+        {"frequency 50", "CR-250", "Manual", "freqText=50", freqRange, "SM SyncFreq 50\r",
+         freqRange + "SM SyncFreq 50\r"},
+    };
+    for (const Control& c : controls) {
+        for (const char* how : {"refused", "Esc", "Cancel"}) {
+            QTest::newRow(qPrintable(QString("%1, %2").arg(c.name, how)))
+                << c.model << c.syncMode << c.choice << c.missed << QString(how) << QByteArray(c.before + c.missed)
+                << c.sentAgain;
+        }
+    }
+}
+
+void TestOptionDialog::sensorPageShowsTheDriversValuesAfterASettingThatDidNotTake()
+{
+    QFETCH(QByteArray, model);
+    QFETCH(QByteArray, syncMode);
+    QFETCH(QString, choice);
+    QFETCH(QByteArray, missed);
+    QFETCH(QString, how);
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, sentAgain);
+
+    // The instrument of the dialog's owner, attached to the engine, which hands the operator's
+    // stop to the driver. A CR-100 that lists match channels, so that its value list differs by
+    // the calibration mode.
+    SerialEmulator emu;
+    emu.bindTo(1);
+    cremulator::Options o;
+    o.model = model;
+    o.syncMode = syncMode;
+    cremulator::install(emu, o, {});
+    emu.on("RC Match\r", SerialEmulator::Reply(cremulator::list("Match", {"Ch1", "Ch2", "Ch3"}, true)));
+    emu.on("RS Match\r", SerialEmulator::Reply(cremulator::ok("Match", "2")));
+    engine()->sensorFactory().setCreator(SensorModel::CR100, SensorLink::Default, [](SigAdapter*) {
+        auto* s = new CRXXXCensor;
+        s->timing.readTimeoutMs = 100;
+        s->timing.replyDeadlineMs = 3000;
+        s->timing.initDeadlineMs = 1000;
+        return s;
+    });
+    QVERIFY2(engine()->openSensor(SensorModel::CR100), qPrintable(emu.logText()));
+    auto* cr = qobject_cast<CRXXXCensor*>(engine()->sensor());
+    QVERIFY(cr);
+    emu.clearLog();
+
+    // Refused at once; or answered late, long after the operator stopped the wait for it.
+    constexpr int kLateAnswerMs = 800;
+    if (how == "refused")
+        emu.once(missed, SerialEmulator::Reply("ER:-100:Refused\r\n"));
+    else
+        emu.once(missed, SerialEmulator::Reply(cremulator::ok("Set", "Set")).after(kLateAnswerMs));
+
+    OptionDialog d(OptionDialog::SensorPageBit, engine(), 0, nullptr);
+    QVERIFY(d.sensorPage);
+    SensorPage& p = *d.sensorPage;
+    // Modal, as its owner runs it.
+    d.setWindowModality(Qt::ApplicationModal);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QPushButton* cancel = nullptr;
+    for (QPushButton* b : d.findChildren<QPushButton*>())
+        if (b->text() == "Cancel")
+            cancel = b;
+    QVERIFY(cancel);
+    QVERIFY(pageDisagreesWithDriver(p, *cr).isEmpty());
+    const QStringList heldBefore = crFields(*cr);
+
+    // The operator stops as soon as the command has gone out: Esc through the dialog's window,
+    // a click on its Cancel as the dialog-stop tests of the instrument give it.
+    QObject context;
+    QTimer operatorStops;
+    connect(&operatorStops, &QTimer::timeout, &context, [&] {
+        if (emu.count(missed) < 1)
+            return;
+        operatorStops.stop();
+        if (how == "Esc")
+            QTest::keyClick(d.windowHandle(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    if (how != "refused")
+        operatorStops.start(5);
+    chooseOnPage(p, choice);
+    operatorStops.stop();
+
+    QCOMPARE(emu.received(), sent);
+    QCOMPARE(crFields(*cr), heldBefore); // nothing of it took
+    QVERIFY(d.isVisible());
+    QCOMPARE(outcomeLine(d), how == "refused" ? QString() : QString("Stopped: the setting was left as it was."));
+    // Every control shows what the driver holds.
+    const QStringList disagreements = pageDisagreesWithDriver(p, *cr);
+    QVERIFY2(disagreements.isEmpty(), qPrintable(disagreements.join("; ")));
+
+    // The same choice once more goes to the instrument as it shows, and takes.
+    emu.clearLog();
+    chooseOnPage(p, choice);
+    QCOMPARE(emu.received(), sentAgain);
+    QVERIFY(crFields(*cr) != heldBefore);
+    const QStringList afterwards = pageDisagreesWithDriver(p, *cr);
+    QVERIFY2(afterwards.isEmpty(), qPrintable(afterwards.join("; ")));
 }
 
 void TestOptionDialog::languageAndDisplayPages_data()
