@@ -947,6 +947,8 @@ qint64 SerialLine::sendCommand(const QByteArray& bytes)
                                            << p.owed.size() << "answers still owed";
             return 0;
         }
+        // The wait is over before the command goes out: the instrument measures what it is shown.
+        notice.reset();
         p.commandSent();
         const qint64 written = p.writeAll(bytes);
         if (written < bytes.size()) {

@@ -3,6 +3,7 @@
 #include "platform/guithread.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -13,7 +14,11 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QSemaphore>
 #include <QTimer>
+
+#include <atomic>
+#include <memory>
 
 
 namespace platform {
@@ -24,6 +29,11 @@ namespace {
 constexpr int kRefreshMs = 200;
 
 const char kNoticeStyle[] = "QLabel{background-color:#3c3c3c;color:#ffffff;padding:4px 10px;}";
+
+// How long a worker whose wait ends lets the GUI thread take the line off the front window
+// before its command goes out. The GUI thread takes it at once unless it is itself held up; a
+// held-up GUI thread only costs the command this much.
+constexpr int kFrontLineGoneWithinMs = 300;
 
 struct Notice
 {
@@ -36,11 +46,32 @@ struct Notice
 
 QMutex noticesMutex;
 quint64 lastNoticeId = 0;
+// The line shows in the front window (set on the GUI thread, read by a worker whose wait ends).
+std::atomic<bool> lineInFront{false};
 
 QList<Notice>& livingNotices()
 {
     static QList<Notice> notices;
     return notices;
+}
+
+// The QBoxLayout, in `layout` or nested in it, that holds `widget` itself, and where.
+QBoxLayout* boxHolding(QLayout* layout, QWidget* widget, int* index)
+{
+    if (!layout)
+        return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget) {
+            auto* box = qobject_cast<QBoxLayout*>(layout);
+            if (box)
+                *index = i;
+            return box;
+        }
+        if (QBoxLayout* inner = boxHolding(item->layout(), widget, index))
+            return inner;
+    }
+    return nullptr;
 }
 
 // The line in the window, on the GUI thread.
@@ -56,6 +87,12 @@ public:
     void setPlace(QWidget* place)
     {
         m_place = place;
+        refresh();
+    }
+
+    void setFront(QWidget* window)
+    {
+        m_front = window;
         refresh();
     }
 
@@ -99,6 +136,10 @@ public:
         if (outcome)
             text = m_outcome;
 
+        // A wait's line follows the front window as it comes and goes: it is where the operator
+        // looks. An outcome stays in the window of the command it tells of.
+        if (m_label && !outcome && (m_placing == Placing::Front) != frontUp())
+            hide();
         if (text.isEmpty())
             hide();
         else
@@ -122,24 +163,48 @@ protected:
     }
 
 private:
-    // The window the operator looks at: the modal dialog that holds the command (a message box
-    // is an answer awaited, not the command), else the main window's place.
-    QWidget* chooseParent(bool* atTop) const
+    // How the line takes its place, so that it covers no control.
+    enum class Placing {
+        Front,      // over the bottom edge of the front window: a colour, no control
+        DialogTop,  // in room made at the dialog's top, above its layout
+        AfterPlace, // in the layout that holds the place, right under it
+        PlaceBottom // over the bottom of a place that is in no box layout
+    };
+
+    // The front window is up: shown, and not minimised.
+    bool frontUp() const { return m_front && m_front->isVisible() && !m_front->isMinimized(); }
+
+    // The window the operator looks at: the front window while it is up (it is over everything
+    // else), else the modal dialog that holds the command (a message box is an answer awaited,
+    // not the command), else the main window's place.
+    QWidget* chooseParent(Placing* placing) const
     {
+        if (frontUp()) {
+            *placing = Placing::Front;
+            return m_front;
+        }
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && !qobject_cast<QMessageBox*>(modal)) {
-            *atTop = true;
+            *placing = Placing::DialogTop;
             return modal;
         }
-        *atTop = false;
+        if (!m_place)
+            return nullptr;
+        int index = -1;
+        QWidget* holder = m_place->parentWidget();
+        if (holder && boxHolding(holder->layout(), m_place, &index)) {
+            *placing = Placing::AfterPlace;
+            return holder;
+        }
+        *placing = Placing::PlaceBottom;
         return m_place;
     }
 
     void show(const QString& text)
     {
         if (!m_label) {
-            bool atTop = false;
-            QWidget* parent = chooseParent(&atTop);
+            Placing placing = Placing::PlaceBottom;
+            QWidget* parent = chooseParent(&placing);
             if (!parent)
                 return;
             m_label = new QLabel(parent);
@@ -151,8 +216,22 @@ private:
             // it takes no click of its own.
             m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
             m_label->setFocusPolicy(Qt::NoFocus);
-            m_atTop = atTop;
-            parent->installEventFilter(this);
+            m_placing = placing;
+            m_label->setText(text);
+            if (placing == Placing::AfterPlace) {
+                int index = -1;
+                if (QBoxLayout* box = boxHolding(parent->layout(), m_place, &index))
+                    box->insertWidget(index + 1, m_label);
+            } else {
+                parent->installEventFilter(this);
+            }
+            if (placing == Placing::DialogTop) {
+                m_dialogMargins = parent->contentsMargins();
+                m_dialogMaximumHeight = parent->maximumHeight();
+                m_dialogHeight = parent->height();
+                m_dialogGrewBy = 0;
+            }
+            lineInFront = placing == Placing::Front;
         }
         if (m_label->text() != text) {
             m_label->setText(text);
@@ -169,9 +248,28 @@ private:
     {
         if (!m_label)
             return;
-        if (QWidget* parent = m_label->parentWidget())
+        QWidget* parent = m_label->parentWidget();
+        const QRect covered = m_label->geometry();
+        if (parent && m_placing != Placing::AfterPlace)
             parent->removeEventFilter(this);
         delete m_label.data();
+        if (parent && m_placing == Placing::DialogTop)
+            giveBackDialogRoom(parent);
+        if (parent && m_placing == Placing::Front && parent->isVisible()) {
+            // The colour under the line is drawn before the instrument measures it, not when
+            // the event loop comes round to it.
+            parent->repaint(covered);
+        }
+        lineInFront = false;
+    }
+
+    // The line's height at `width`, its style (the padding) counted: a line placed before it
+    // was polished would be cut.
+    int lineHeight(int width) const
+    {
+        m_label->ensurePolished();
+        const int forWidth = m_label->heightForWidth(width);
+        return forWidth > 0 ? forWidth : m_label->sizeHint().height();
     }
 
     void place()
@@ -179,20 +277,70 @@ private:
         QWidget* parent = m_label ? m_label->parentWidget() : nullptr;
         if (!parent)
             return;
-        // Its style (the padding) counts in its height: a line placed before it was polished
-        // would be cut.
-        m_label->ensurePolished();
-        const int width = parent->width();
-        const int height = qMin(parent->height(), m_label->heightForWidth(width) > 0
-                                                      ? m_label->heightForWidth(width)
-                                                      : m_label->sizeHint().height());
-        m_label->setGeometry(0, m_atTop ? 0 : parent->height() - height, width, height);
+        switch (m_placing) {
+        case Placing::AfterPlace:
+            m_label->ensurePolished(); // its layout sizes it
+            return;
+        case Placing::DialogTop: {
+            const int width = parent->width();
+            const int height = lineHeight(width);
+            m_label->setGeometry(0, 0, width, height);
+            makeDialogRoom(parent, height);
+            return;
+        }
+        case Placing::Front:
+        case Placing::PlaceBottom: {
+            const int width = parent->width();
+            const int height = qMin(parent->height(), lineHeight(width));
+            m_label->setGeometry(0, parent->height() - height, width, height);
+            return;
+        }
+        }
+    }
+
+    // The dialog's layout moves down by the line's height, and the dialog grows when its
+    // controls would not fit otherwise (a dialog of fixed height too); given back when the line
+    // goes.
+    void makeDialogRoom(QWidget* dialog, int height)
+    {
+        const QMargins wanted = m_dialogMargins + QMargins(0, height, 0, 0);
+        if (dialog->contentsMargins() == wanted)
+            return;
+        dialog->setContentsMargins(wanted);
+        QLayout* layout = dialog->layout();
+        if (!layout)
+            return;
+        layout->activate();
+        const int needed = layout->totalMinimumSize().height();
+        if (dialog->maximumHeight() < needed)
+            dialog->setMaximumHeight(needed);
+        if (dialog->height() < needed)
+            dialog->resize(dialog->width(), needed);
+        m_dialogGrewBy = qMax(0, dialog->height() - m_dialogHeight);
+    }
+
+    void giveBackDialogRoom(QWidget* dialog)
+    {
+        dialog->setContentsMargins(m_dialogMargins);
+        if (dialog->maximumHeight() != m_dialogMaximumHeight)
+            dialog->setMaximumHeight(m_dialogMaximumHeight);
+        if (QLayout* layout = dialog->layout())
+            layout->activate();
+        if (m_dialogGrewBy > 0 && dialog->height() > m_dialogHeight)
+            dialog->resize(dialog->width(), qMax(m_dialogHeight, dialog->height() - m_dialogGrewBy));
+        m_dialogGrewBy = 0;
     }
 
     QTimer m_tick;
     QPointer<QWidget> m_place;
+    QPointer<QWidget> m_front;
     QPointer<QLabel> m_label;
-    bool m_atTop = false;
+    Placing m_placing = Placing::PlaceBottom;
+    // The dialog as it was before the line made room in it.
+    QMargins m_dialogMargins;
+    int m_dialogMaximumHeight = QWIDGETSIZE_MAX;
+    int m_dialogHeight = 0;
+    int m_dialogGrewBy = 0;
     QString m_outcome;
     QDeadlineTimer m_outcomeUntil;
     bool m_outcomePlaced = false; // its line was made, in the window it belongs to
@@ -262,7 +410,24 @@ InstrumentWaitNotice::~InstrumentWaitNotice()
             }
         }
     }
-    refreshLine();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || isGuiThread() || !lineInFront.load()) {
+        refreshLine();
+        return;
+    }
+    // A worker's wait over the front window ends: what comes next is the command whose answer
+    // the instrument measures on the colour shown there, so the line leaves it first (a held-up
+    // GUI thread only delays the command, by a bounded time).
+    auto taken = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(
+        app,
+        [taken] {
+            if (NoticeLine* line = noticeLine())
+                line->refresh();
+            taken->release();
+        },
+        Qt::QueuedConnection);
+    taken->tryAcquire(1, kFrontLineGoneWithinMs);
 }
 
 QString waitNoticeText(const QString& what, qint64 remainingMs)
@@ -277,6 +442,12 @@ void setWaitNoticePlace(QWidget* place)
 {
     if (NoticeLine* line = noticeLine())
         line->setPlace(place);
+}
+
+void setWaitNoticeFront(QWidget* window)
+{
+    if (NoticeLine* line = noticeLine())
+        line->setFront(window);
 }
 
 void showOperationOutcome(const QString& text)

@@ -4,12 +4,17 @@
 // a wait that has lasted kWaitNoticeAfterMs says in the window what it waits for, for how long at
 // most, and that Esc ends it, until it is over.
 //
-// Where it shows: in the window the operator looks at while the command runs, the modal dialog
-// that holds it (the sensor calibration, the Options dialog) or else the place the main window
-// named (setWaitNoticePlace), as a line at the dialog's top or at the bottom of that place. It is
-// a child widget of that window, transparent for the mouse: never a window of its own, which the
-// input refusal of the GUI thread's waits would take for a window shown during the wait, and
-// never over the pattern window, whose colour a run measures.
+// Where it shows: in the window the operator looks at while the command runs. While the front
+// window (setWaitNoticeFront: the pattern window of a run, kept above every other window) is up,
+// that is a strip over its bottom edge, away from the middle where the instrument looks; a
+// worker's wait that ends there takes the strip away before its command goes out, so that the
+// colour the instrument then measures is the patch's alone. Otherwise it is the modal dialog that
+// holds the command (the sensor calibration, the Options dialog), where the line takes room of
+// its own at the top, above the dialog's controls, or else the place the main window named
+// (setWaitNoticePlace), where the line takes room of its own under the place in the layout that
+// holds it. The line covers no control. It is a child widget of that window, transparent for the
+// mouse: never a window of its own, which the input refusal of the GUI thread's waits would take
+// for a window shown during the wait.
 //
 // A notice may be made on any thread (a worker's wait for the instrument shows in the main
 // window). The GUI thread's own waits make theirs from the operation's description
@@ -50,10 +55,15 @@ private:
 // and how to end it.
 QString waitNoticeText(const QString& what, qint64 remainingMs);
 
-// GUI thread. Where notices show while no dialog holds the command: at the bottom of `place`, a
-// widget of the program's main window (null: nowhere). The main window names the area above its
-// bottom bar, so that the Stop button stays in sight.
+// GUI thread. Where notices show while no dialog holds the command: under `place`, a widget of
+// the program's main window (null: nowhere), in the layout that holds it (over its bottom when no
+// box layout does). The main window names the area above its bottom bar, so that the Stop button
+// stays in sight.
 void setWaitNoticePlace(QWidget* place);
+
+// GUI thread. The window that, while it is shown and not minimised, stands in front of the others
+// (null: none): every notice and outcome shows over its bottom edge while it is up.
+void setWaitNoticeFront(QWidget* window);
 
 // GUI thread. Tells the operator, where a notice shows, what became of an operation the operator
 // stopped that reports nothing otherwise (a setting left as it was). It stays kOutcomeShownMs, or

@@ -513,6 +513,9 @@ void MainWindow::createScene()
     // A long wait for the instrument (a connect, the pause before a run) says so at the bottom of
     // the pages, above the bottom bar: Stop stays in sight.
     platform::setWaitNoticePlace(graphicsView);
+    // While the run's pattern window is up it covers the main window: a wait's notice shows at
+    // its bottom edge instead.
+    platform::setWaitNoticeFront(measure->sigAdapter()->window);
 
     connect(measure, &Measure::measureStarted, fullScene, &FullScene::clearContent);
 }
