@@ -325,6 +325,8 @@ void TestWaitNoticePlace::aRunsWaitShowsOverThePatternWindowsEdge()
                                                                 .arg(noticeOnScreen.height())));
     // The reading's command went out once the answer owed had come, with nothing over the colour.
     QCOMPARE(sent.load(), qint64(2));
+    // The instrument reads the command a moment after it was written.
+    QVERIFY(testenv::waitUntil([&] { return commands.load() >= 1; }, 2000));
     QCOMPARE(commands.load(), 1);
     QCOMPARE(commandsWithTheLineUp.load(), 0);
     QVERIFY(pattern->isVisible());
