@@ -89,7 +89,11 @@ void Measure::runCalibration()
         // was emitted, the output stays open.
         if (m_instrumentLost)
             endWithError(tr(kLostDuringCalibration).arg(m_lostInstrumentName));
-        else if (m_patternFailed.load())
+        else if (!m_patternWindowLost.isEmpty()) {
+            // Nothing is left to show the output for, whatever it was to do after the run.
+            emit errorOccured(m_patternWindowLost);
+            stopPatternOnGui();
+        } else if (m_patternFailed.load())
             stopPatternOnGui();
         return;
     }
@@ -118,6 +122,18 @@ void Measure::runCalibration()
         stopPatternOnGui();
 }
 
+bool Measure::calibrationPatternShown()
+{
+    // The calibration waits no patch delay of its own: the window brought back settles for the
+    // least time.
+    switch (patternShownForReading(0)) {
+    case PatternSight::Shown: return true;
+    case PatternSight::Stopped: emit measureStopped(); return false;
+    case PatternSight::Lost: return false; // told by runCalibration
+    }
+    return false;
+}
+
 bool Measure::measureCalibrateFast(CalibrateMonitor* calibrator)
 {
     // The stop request is not cleared here: it was when the run was started, and a stop given
@@ -128,6 +144,8 @@ bool Measure::measureCalibrateFast(CalibrateMonitor* calibrator)
             const int percent = 100 * (kRampSteps * ch + i) / kRampPatches;
             emit pattenColorChged(ch == 0 ? level : 0.0, ch == 1 ? level : 0.0,
                                   ch == 2 ? level : 0.0, MeasureCalibrate, percent);
+            if (!calibrationPatternShown())
+                return false;
             const CColor color(measureOnce());
             if (instrumentWasLost())
                 return false;
@@ -156,6 +174,8 @@ bool Measure::measureCalibrate3D(CalibrateMonitor* calibrator)
                     emit measureStopped();
                     return false;
                 }
+                if (!calibrationPatternShown())
+                    return false;
                 const CColor color(measureOnce());
                 if (instrumentWasLost())
                     return false;

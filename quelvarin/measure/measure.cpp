@@ -20,6 +20,23 @@ const char kInstrumentLost[] = QT_TRANSLATE_NOOP(
     "Measure", "The sensor %1 was lost: its port closed or the device was unplugged. The readings "
                "taken so far are kept.");
 
+const char kPatternWindowClosed[] = QT_TRANSLATE_NOOP(
+    "Measure", "The pattern window was closed during the measurement, so the sensor could not read "
+               "the test colour. The measurement was ended.");
+const char kPatternWindowMinimised[] = QT_TRANSLATE_NOOP(
+    "Measure", "The pattern window was minimised during the measurement and could not be shown "
+               "again, so the sensor could not read the test colour. The measurement was ended.");
+
+// A window brought back from the minimised state has this long to be on the screen again: a
+// window manager restores one within a fraction of a second, animation included.
+constexpr int kShownAgainBoundMs = 5000;
+// Once it is shown again, the patch delay runs anew, but never less than this: the instrument
+// must not read the window as it comes back, whatever the delay chosen.
+constexpr int kShownAgainSettleMs = 500;
+// How often one reading brings the window back; a window minimised again each time (by the
+// operator or a window manager that will not have it shown) ends the run instead.
+constexpr int kMaxBringBacks = 3;
+
 } // namespace
 
 std::atomic<bool> Measure::s_closePatternAfterRun{true};
@@ -212,6 +229,53 @@ void Measure::endSequenceAtLostInstrument()
     emit measureStopped();
 }
 
+Measure::PatternSight Measure::patternShownForReading(int settleMs)
+{
+    SigAdapter* adapter = m_sigAdapter;
+    if (!adapter)
+        return PatternSight::Shown;
+    const auto sight = [adapter] {
+        SigAdapter::OutputSight result = SigAdapter::OutputSight::Shown;
+        platform::runOnGuiThread([&result, adapter] { result = adapter->outputSight(); });
+        return result;
+    };
+    const auto lost = [this](SigAdapter::OutputSight why) {
+        m_patternWindowLost = why == SigAdapter::OutputSight::Closed
+            ? tr(kPatternWindowClosed)
+            : tr(kPatternWindowMinimised);
+        qCWarning(platform::measureLog).noquote() << "the pattern window could not be shown; the run ends";
+        return PatternSight::Lost;
+    };
+    for (int bringBacks = 0;; ++bringBacks) {
+        SigAdapter::OutputSight now = sight();
+        if (now == SigAdapter::OutputSight::Shown)
+            return PatternSight::Shown;
+        // Closed by the operator: nothing to bring back; the run cannot go on measuring.
+        if (now == SigAdapter::OutputSight::Closed || bringBacks == kMaxBringBacks)
+            return lost(now);
+        qCDebug(platform::measureLog) << "the pattern window is not shown; it is brought back";
+        platform::runOnGuiThread([adapter] { adapter->bringWindowBack(); });
+        // Counted in polls, so that a test's virtual clock sees each one.
+        int waitedMs = 0;
+        while ((now = sight()) != SigAdapter::OutputSight::Shown) {
+            if (now == SigAdapter::OutputSight::Closed || waitedMs >= kShownAgainBoundMs)
+                return lost(now);
+            if (!waitUnlessStopped(platform::kStopPollMs))
+                return PatternSight::Stopped;
+            waitedMs += platform::kStopPollMs;
+        }
+        if (!waitUnlessStopped(qMax(settleMs, kShownAgainSettleMs)))
+            return PatternSight::Stopped;
+        // Looked at again: it may have been minimised once more meanwhile.
+    }
+}
+
+void Measure::endSequenceAtLostPatternWindow()
+{
+    emit errorOccured(m_patternWindowLost);
+    emit measureStopped();
+}
+
 bool Measure::startPatternOnGui()
 {
     bool ok = false;
@@ -240,6 +304,7 @@ bool Measure::run()
     m_patternFailed.store(false);
     m_instrumentLost = false;
     m_lostInstrumentName.clear();
+    m_patternWindowLost.clear();
     emit measureStarted(mode);
 
     if (!startPatternOnGui()) {
@@ -275,10 +340,10 @@ bool Measure::run()
         break;
     }
 
-    // A run that lost its instrument or its generator is the last of a "Measure ALL" chain too:
+    // A run that lost its instrument, its generator or its pattern window is the last of a "Measure ALL" chain too:
     // nothing is left to show the output for, and the generator is released from the colour it
     // was left with, as at a stop.
-    if (closePatternAfterRun() || m_instrumentLost || m_patternFailed.load())
+    if (closePatternAfterRun() || m_instrumentLost || m_patternFailed.load() || !m_patternWindowLost.isEmpty())
         stopPatternOnGui();
     return result;
 }

@@ -259,6 +259,22 @@ private:
     // A sequence's end at a lost instrument, as at a failed pattern output: the operator is told
     // which instrument was lost, and the run stops with the readings taken before.
     void endSequenceAtLostInstrument();
+    // Before each reading: the run's pattern window must be on the screen, or the instrument
+    // reads whatever lies behind it. A window the operator minimised is brought back, and
+    // `settleMs` (the patch delay) runs again once it is shown, so that the instrument reads the
+    // pattern and not the window coming back. The generator's output always counts as shown.
+    enum class PatternSight { Shown, Stopped, Lost };
+    PatternSight patternShownForReading(int settleMs);
+    // The stop test and the pattern window's before a reading of modes 0..5, after the patch
+    // delay: false, with the run's end reported (a stop, or why the window could not be shown),
+    // when the reading is not to be taken.
+    bool readyForReading(int warmMs);
+    // The same for a reading of the monitor calibration: a window that could not be shown is
+    // told by the calibration's end.
+    bool calibrationPatternShown();
+    // A sequence's end at a pattern window that could not be shown: the operator is told why, and
+    // the run stops with the readings taken before.
+    void endSequenceAtLostPatternWindow();
     // A stop of the run under way was requested. Only a run's stop counts: one left over from an
     // earlier run must not fail a connect, a close or a reading of the sensor calibration, nor
     // cut short its measuring delay.
@@ -322,6 +338,9 @@ private:
     // The pattern generator failed the run under way (not after a stop): the run ends with the
     // output closed, also between the modes of a chain.
     std::atomic<bool> m_patternFailed{false};
+    // Why the run under way ended at its pattern window; empty while it did not (worker thread
+    // only).
+    QString m_patternWindowLost;
     // The run under way lost its instrument, and the instrument's name (worker thread only).
     bool m_instrumentLost = false;
     QString m_lostInstrumentName;

@@ -131,6 +131,20 @@ void Measure::initSatTargets()
 
 // ---- the common frame --------------------------------------------------------------------
 
+bool Measure::readyForReading(int warmMs)
+{
+    if (m_stopRequested.load()) {
+        emit measureStopped();
+        return false;
+    }
+    switch (patternShownForReading(warmMs)) {
+    case PatternSight::Shown: return true;
+    case PatternSight::Stopped: emit measureStopped(); return false;
+    case PatternSight::Lost: endSequenceAtLostPatternWindow(); return false;
+    }
+    return false;
+}
+
 bool Measure::runPatches(ResultList list, int modeArg, const QVector<Patch>& patches, int warmMs)
 {
     const int count = patches.size();
@@ -138,10 +152,8 @@ bool Measure::runPatches(ResultList list, int modeArg, const QVector<Patch>& pat
         const Patch& p = patches[i];
         emit pattenColorChged(p.r, p.g, p.b, modeArg, progressPercent(i + 1, count));
         waitUnlessStopped(warmMs);
-        if (m_stopRequested.load()) {
-            emit measureStopped();
+        if (!readyForReading(warmMs))
             return false;
-        }
         CColor result(measureOnce());
         // The reading the instrument was lost in is no result; the ones before it stay.
         if (instrumentWasLost()) {
@@ -269,10 +281,8 @@ bool Measure::measureFree()
     emit pattenColorChged(1.0, 1.0, 1.0, MeasureFree, 0);
     for (;;) {
         waitUnlessStopped(warmMs);
-        if (m_stopRequested.load()) {
-            emit measureStopped();
+        if (!readyForReading(warmMs))
             return false;
-        }
         CColor result(measureOnce());
         if (instrumentWasLost()) {
             endSequenceAtLostInstrument();

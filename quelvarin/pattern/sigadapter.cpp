@@ -11,6 +11,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QWindow>
 
 #include <cmath>
 
@@ -227,14 +228,44 @@ void SigAdapter::showWindowOnTop()
         window->show();
 }
 
+SigAdapter::OutputSight SigAdapter::outputSight() const
+{
+    if (sigType != kLocalWindow)
+        return OutputSight::Shown;
+    if (!window->isVisible())
+        return OutputSight::Closed;
+    // The native window's state is asked as well: a minimise the window system has reported to
+    // it reaches the widget only once its event has been delivered.
+    const QWindow* handle = window->windowHandle();
+    if (window->isMinimized() || (handle && handle->windowStates().testFlag(Qt::WindowMinimized)))
+        return OutputSight::Minimised;
+    if (!handle || !handle->isExposed())
+        return OutputSight::NotYetShown;
+    return OutputSight::Shown;
+}
+
+void SigAdapter::bringWindowBack()
+{
+    if (sigType != kLocalWindow || !window->isVisible())
+        return;
+    restoreIfMinimized();
+    // The stay-on-top flag is left alone: setting it on a shown window hides and shows it anew.
+    window->raise();
+}
+
 void SigAdapter::restoreIfMinimized()
 {
     // A window the operator minimised stays minimised when it is hidden and shown again, and a
     // run would measure whatever is behind it: it comes back as it was before (maximised or full
     // screen stay so). A window is restored before it is hidden too: a window manager may keep
     // a window hidden while minimised as its own, and show it again without its stay-on-top.
-    if (window->isMinimized())
+    QWindow* handle = window->windowHandle();
+    if (window->isMinimized()) {
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    } else if (handle && handle->windowStates().testFlag(Qt::WindowMinimized)) {
+        // Minimised by the window system, which has not told the widget yet.
+        handle->setWindowStates(handle->windowStates() & ~Qt::WindowMinimized);
+    }
 }
 
 void SigAdapter::setSigType(int type)

@@ -41,6 +41,16 @@ public:
     // Shows the window (stay-on-top) when the local output is chosen.
     void showPattern();
 
+    // Whether the output opened for the run can be read now (GUI thread). The generator's always
+    // can; the window only when it is shown, not minimised, and the window system has put it on
+    // the screen (a window restored a moment ago may not be there yet).
+    enum class OutputSight { Shown, NotYetShown, Minimised, Closed };
+    OutputSight outputSight() const;
+    // Brings the window of the run's output back after the operator minimised it (GUI thread):
+    // restored as it was before (maximised or full screen stay so) and raised above the other
+    // windows, without taking the keyboard. Nothing for a hidden window or the generator.
+    void bringWindowBack();
+
     // The engine's stop check: true once the operator has asked the run under way to stop. The
     // generator's waits (the INI wait, a colour's acknowledgement) ask it every 50 ms and end
     // when it answers true; a colour whose wait was stopped raises no tcpErrorOccured. Asked on

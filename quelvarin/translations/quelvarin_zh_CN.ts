@@ -1800,6 +1800,14 @@ of the software</source>
         <translation>传感器 %1 的连接已丢失：其端口已关闭或设备已被拔出。已测得的读数予以保留。</translation>
     </message>
     <message>
+        <source>The pattern window was closed during the measurement, so the sensor could not read the test colour. The measurement was ended.</source>
+        <translation>测量过程中图案窗口已被关闭，传感器无法读取测试颜色。测量已结束。</translation>
+    </message>
+    <message>
+        <source>The pattern window was minimised during the measurement and could not be shown again, so the sensor could not read the test colour. The measurement was ended.</source>
+        <translation>测量过程中图案窗口被最小化且无法再次显示，传感器无法读取测试颜色。测量已结束。</translation>
+    </message>
+    <message>
         <source>the instrument to connect</source>
         <translation>仪器连接</translation>
     </message>

@@ -8,11 +8,14 @@
 #include "logcapture.h"
 #include "messagerecorder.h"
 #include "pattern/patterntcp.h"
+#include "pattern/patternwindow.h"
 #include "pattern/sigadapter.h"
 #include "patterngeneratoremulator.h"
 #include "virtualclock.h"
 
+#include <QCloseEvent>
 #include <QLoggingCategory>
+#include <QWindow>
 
 #include <thread>
 
@@ -209,6 +212,78 @@ private slots:
         QCOMPARE(m_rec->windowEvents, (QStringList{"show", "hide"}));
         QVERIFY(!m_sensor->connected);
         QCOMPARE(connections.count(), 1);
+    }
+
+    // The instrument reads the patch only with the pattern window on the screen: a window
+    // minimised before a reading is brought back first; a closed one ends the calibration with a
+    // message that says so, no file, the output closed.
+    void aPatternWindowOffTheScreenIsNotRead_data()
+    {
+        QTest::addColumn<bool>("fast");
+        QTest::addColumn<bool>("close"); // else minimised
+        QTest::addColumn<int>("upsetAt"); // the patch (from 1) it comes before
+        QTest::newRow("fast, minimised before the tenth reading") << true << false << 10;
+        QTest::newRow("cube, minimised before the third reading") << false << false << 3;
+        QTest::newRow("fast, closed before the tenth reading") << true << true << 10;
+        QTest::newRow("cube, closed before the first reading") << false << true << 1;
+    }
+
+    void aPatternWindowOffTheScreenIsNotRead()
+    {
+        QFETCH(bool, fast);
+        QFETCH(bool, close);
+        QFETCH(int, upsetAt);
+        platform::writeSetting("calibrate", "fast", fast);
+        VirtualClock clock(1);
+        PatternWindow* pattern = m_thread->sigAdapter()->window;
+        m_rec->onPatch = [&](int n) {
+            if (n != upsetAt)
+                return;
+            if (close) {
+                QCloseEvent event;
+                QCoreApplication::sendEvent(pattern->windowHandle(), &event);
+            } else {
+                pattern->windowHandle()->setWindowStates(Qt::WindowMinimized);
+                QVERIFY(QTest::qWaitFor([&] { return pattern->isMinimized(); }, 5000));
+            }
+        };
+        QList<bool> onScreen;
+        const auto display = m_sensor->answer;
+        m_sensor->answer = [&, display](int n) {
+            bool shown = false;
+            platform::runOnGuiThread([&] {
+                shown = pattern->isVisible() && !pattern->isMinimized()
+                    && !pattern->windowHandle()->windowStates().testFlag(Qt::WindowMinimized);
+            });
+            onScreen << shown;
+            return display(n);
+        };
+        // The cube's 4096 patches are not needed: stopped at the patch after.
+        if (!fast && !close)
+            m_rec->onPatch = [&, stopAt = upsetAt + 1, previous = m_rec->onPatch](int n) {
+                previous(n);
+                if (n == stopAt)
+                    m_thread->measure()->stopMeasure();
+            };
+
+        QVERIFY(runAndWait(m_rec.get(), m_thread->measure(), m_thread.get()));
+
+        QVERIFY(!onScreen.contains(false));
+        if (close) {
+            QCOMPARE(m_sensor->readings(), upsetAt - 1);
+            QCOMPARE(m_rec->errors, QStringList{"The pattern window was closed during the measurement, so the "
+                                                "sensor could not read the test colour. The measurement was ended."});
+            QCOMPARE(m_rec->stopped, 0);
+            QCOMPARE(m_calFinished, 0);
+            QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList());
+        } else {
+            QCOMPARE(m_rec->errors, QStringList());
+            QVERIFY(m_sensor->readings() >= upsetAt);
+            QCOMPARE(m_calFinished, fast ? 1 : 0);
+        }
+        // A stop leaves the output open; any other end closes it.
+        if (fast || close)
+            QVERIFY(!pattern->isVisible());
     }
 
     // A stop given before the first reading ends the calibration there: while the generator is
