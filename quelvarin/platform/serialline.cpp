@@ -3,15 +3,14 @@
 #include "platform/eventwait.h"
 #include "platform/guithread.h"
 #include "platform/logging.h"
+#include "platform/serialanswersowed.h"
 #include "platform/waitnotice.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -24,7 +23,6 @@
 #include <optional>
 
 #include <poll.h>
-#include <sys/stat.h>
 
 namespace platform {
 
@@ -120,119 +118,6 @@ QString serialDevicePath(const QString& portName, const std::function<QByteArray
 }
 
 namespace {
-
-// An answer owed on a line, or a pause the instrument was promised before it is talked to again.
-// An answer that Follows is the reply to a command written while others were still owed (a
-// farewell): the instrument gives it right after those, often in the same burst, so it is
-// awaited only once they have come or their time is over, and then briefly.
-struct OwedAnswer
-{
-    enum Kind { Answer, Quiet, Follows };
-    quint64 command; // the command it answers (0: none of this line's)
-    qint64 until;    // deadline of the monotonic clock (QDeadlineTimer::deadline())
-    Kind kind;
-};
-
-// Most answers a line keeps owed; far more than any driver leaves (a few retries, an abort).
-constexpr int kMaxOwedAnswers = 32;
-
-// How long what a closed device owed is remembered past its time: a device opened again within
-// it still tells that it owed answers (answersWereOwedAtOpen()), an instrument slower than it owns
-// to may still give them.
-constexpr qint64 kParkedMemoryMs = 10 * 60 * 1000;
-
-// What closed lines still owe, by device (deviceIdentity()), until it is opened again.
-class ParkedAnswers
-{
-public:
-    void put(const QString& device, const QList<OwedAnswer>& answers)
-    {
-        QMutexLocker lock(&m_mutex);
-        // Devices never opened again leave nothing behind once their answers are long past.
-        for (auto it = m_byDevice.begin(); it != m_byDevice.end();) {
-            dropPast(it.value());
-            it = it.value().isEmpty() ? m_byDevice.erase(it) : std::next(it);
-        }
-        QList<OwedAnswer>& kept = m_byDevice[device];
-        for (OwedAnswer a : answers) {
-            a.command = 0;
-            if (kept.size() < kMaxOwedAnswers)
-                kept.append(a);
-        }
-    }
-
-    // What the device owed, those past their time included (for kParkedMemoryMs): that it owed
-    // anything tells of an exchange it may still be busy with.
-    QList<OwedAnswer> take(const QString& device)
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_byDevice.take(device);
-    }
-
-private:
-    static void dropPast(QList<OwedAnswer>& answers)
-    {
-        const qint64 now = QDeadlineTimer::current().deadline();
-        answers.erase(std::remove_if(answers.begin(), answers.end(),
-                                     [now](const OwedAnswer& a) { return a.until + kParkedMemoryMs <= now; }),
-                      answers.end());
-    }
-
-    QMutex m_mutex;
-    QHash<QString, QList<OwedAnswer>> m_byDevice;
-};
-
-ParkedAnswers& parkedAnswers()
-{
-    static ParkedAnswers parked;
-    return parked;
-}
-
-// What tells the device behind `path` as it is now: its device number and the time its node
-// was made. A device unplugged and plugged in again (or another pseudo-terminal under the same
-// name) is another one, which owes nothing of what the earlier one did. Empty when unknown.
-QString deviceIdentity(const QString& path)
-{
-    struct stat st{};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return QString();
-    return QStringLiteral("%1:%2.%3")
-        .arg(quint64(st.st_rdev))
-        .arg(qint64(st.st_ctim.tv_sec))
-        .arg(qint64(st.st_ctim.tv_nsec));
-}
-
-// Counts the answers in a stream of bytes by the bytes every answer ends with (none: the stream
-// counts as one answer). An end split between two reads counts once.
-class AnswerEnds
-{
-public:
-    explicit AnswerEnds(const QByteArray& end)
-        : m_end(end)
-    {
-    }
-
-    void count(const QByteArray& bytes)
-    {
-        if (m_end.isEmpty() || bytes.isEmpty())
-            return;
-        const QByteArray joined = m_tail + bytes;
-        for (int at = joined.indexOf(m_end); at >= 0; at = joined.indexOf(m_end, at + m_end.size()))
-            ++m_seen;
-        // What may begin an end that the next read completes (shorter than an end: never one
-        // counted already).
-        const int keep = qMin(int(joined.size()), int(m_end.size()) - 1);
-        m_tail = joined.right(keep);
-    }
-
-    // Answers ended (at least one: an answer without its end is still one).
-    int seen() const { return qMax(1, m_seen); }
-
-private:
-    QByteArray m_end;
-    QByteArray m_tail;
-    int m_seen = 0;
-};
 
 QDeadlineTimer deadlineAt(qint64 msOfMonotonicClock)
 {
