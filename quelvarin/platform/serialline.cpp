@@ -314,11 +314,20 @@ struct SerialLine::Port
     }
 
     // What is owed goes with the device when the port closes, and comes back when it is opened
-    // again (by this line or another), so that its first command still waits for it.
+    // again (by this line or another), so that its first command still waits for it. So does
+    // the time until which an answer owed from before the open may come: a connect that was
+    // stopped or failed learnt nothing of it, and the connect after it must still tell that
+    // answer from the instrument's own reply.
     void park()
     {
-        if (!owed.isEmpty() && !opened.isEmpty())
-            parkedAnswers().put(opened, owed);
+        if (!opened.isEmpty()) {
+            QList<OwedAnswer> leaving = owed;
+            const qint64 earlier = earlierUntil.load();
+            if (earlier > 0)
+                leaving.append({0, earlier, OwedAnswer::Answer});
+            if (!leaving.isEmpty())
+                parkedAnswers().put(opened, leaving);
+        }
         owedNothing();
         opened.clear();
     }
