@@ -143,9 +143,9 @@ struct SerialLine::Port
     // Commands that went out (a number of each): a failure owes the answer of the latest one.
     quint64 commands = 1; // 0 numbers no command: an answer owed apart from any
     QString opened;       // deviceIdentity() of the device opened
-    // Until when an answer the device owed when it was last closed may still come; 0 when it owed
-    // none (a time of the monotonic clock is never 0), or once the instrument's reply showed them
-    // settled. It is set also when that time is over: the device owed answers. They are not
+    // Until when an answer the device owed when it was closed (this time, or an earlier one whose
+    // open did not see it settle) may still come; 0 when it owed none (a time of the monotonic
+    // clock is never 0), or once the instrument's reply showed them settled. It is set also when that time is over: the device owed answers. They are not
     // waited for: a real port loses what comes while it is closed, and an instrument switched
     // off and on never gives them; the driver's first exchange tells them by their form.
     std::atomic<qint64> earlierUntil{0};
