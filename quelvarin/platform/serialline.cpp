@@ -3,15 +3,14 @@
 #include "platform/eventwait.h"
 #include "platform/guithread.h"
 #include "platform/logging.h"
+#include "platform/serialanswersowed.h"
 #include "platform/waitnotice.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -24,7 +23,6 @@
 #include <optional>
 
 #include <poll.h>
-#include <sys/stat.h>
 
 namespace platform {
 
@@ -121,119 +119,6 @@ QString serialDevicePath(const QString& portName, const std::function<QByteArray
 
 namespace {
 
-// An answer owed on a line, or a pause the instrument was promised before it is talked to again.
-// An answer that Follows is the reply to a command written while others were still owed (a
-// farewell): the instrument gives it right after those, often in the same burst, so it is
-// awaited only once they have come or their time is over, and then briefly.
-struct OwedAnswer
-{
-    enum Kind { Answer, Quiet, Follows };
-    quint64 command; // the command it answers (0: none of this line's)
-    qint64 until;    // deadline of the monotonic clock (QDeadlineTimer::deadline())
-    Kind kind;
-};
-
-// Most answers a line keeps owed; far more than any driver leaves (a few retries, an abort).
-constexpr int kMaxOwedAnswers = 32;
-
-// How long what a closed device owed is remembered past its time: a device opened again within
-// it still tells that it owed answers (answersWereOwedAtOpen()), an instrument slower than it owns
-// to may still give them.
-constexpr qint64 kParkedMemoryMs = 10 * 60 * 1000;
-
-// What closed lines still owe, by device (deviceIdentity()), until it is opened again.
-class ParkedAnswers
-{
-public:
-    void put(const QString& device, const QList<OwedAnswer>& answers)
-    {
-        QMutexLocker lock(&m_mutex);
-        // Devices never opened again leave nothing behind once their answers are long past.
-        for (auto it = m_byDevice.begin(); it != m_byDevice.end();) {
-            dropPast(it.value());
-            it = it.value().isEmpty() ? m_byDevice.erase(it) : std::next(it);
-        }
-        QList<OwedAnswer>& kept = m_byDevice[device];
-        for (OwedAnswer a : answers) {
-            a.command = 0;
-            if (kept.size() < kMaxOwedAnswers)
-                kept.append(a);
-        }
-    }
-
-    // What the device owed, those past their time included (for kParkedMemoryMs): that it owed
-    // anything tells of an exchange it may still be busy with.
-    QList<OwedAnswer> take(const QString& device)
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_byDevice.take(device);
-    }
-
-private:
-    static void dropPast(QList<OwedAnswer>& answers)
-    {
-        const qint64 now = QDeadlineTimer::current().deadline();
-        answers.erase(std::remove_if(answers.begin(), answers.end(),
-                                     [now](const OwedAnswer& a) { return a.until + kParkedMemoryMs <= now; }),
-                      answers.end());
-    }
-
-    QMutex m_mutex;
-    QHash<QString, QList<OwedAnswer>> m_byDevice;
-};
-
-ParkedAnswers& parkedAnswers()
-{
-    static ParkedAnswers parked;
-    return parked;
-}
-
-// What tells the device behind `path` as it is now: its device number and the time its node
-// was made. A device unplugged and plugged in again (or another pseudo-terminal under the same
-// name) is another one, which owes nothing of what the earlier one did. Empty when unknown.
-QString deviceIdentity(const QString& path)
-{
-    struct stat st{};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return QString();
-    return QStringLiteral("%1:%2.%3")
-        .arg(quint64(st.st_rdev))
-        .arg(qint64(st.st_ctim.tv_sec))
-        .arg(qint64(st.st_ctim.tv_nsec));
-}
-
-// Counts the answers in a stream of bytes by the bytes every answer ends with (none: the stream
-// counts as one answer). An end split between two reads counts once.
-class AnswerEnds
-{
-public:
-    explicit AnswerEnds(const QByteArray& end)
-        : m_end(end)
-    {
-    }
-
-    void count(const QByteArray& bytes)
-    {
-        if (m_end.isEmpty() || bytes.isEmpty())
-            return;
-        const QByteArray joined = m_tail + bytes;
-        for (int at = joined.indexOf(m_end); at >= 0; at = joined.indexOf(m_end, at + m_end.size()))
-            ++m_seen;
-        // What may begin an end that the next read completes (shorter than an end: never one
-        // counted already).
-        const int keep = qMin(int(joined.size()), int(m_end.size()) - 1);
-        m_tail = joined.right(keep);
-    }
-
-    // Answers ended (at least one: an answer without its end is still one).
-    int seen() const { return qMax(1, m_seen); }
-
-private:
-    QByteArray m_end;
-    QByteArray m_tail;
-    int m_seen = 0;
-};
-
 QDeadlineTimer deadlineAt(qint64 msOfMonotonicClock)
 {
     QDeadlineTimer t(Qt::PreciseTimer);
@@ -258,9 +143,9 @@ struct SerialLine::Port
     // Commands that went out (a number of each): a failure owes the answer of the latest one.
     quint64 commands = 1; // 0 numbers no command: an answer owed apart from any
     QString opened;       // deviceIdentity() of the device opened
-    // Until when an answer the device owed when it was last closed may still come; 0 when it owed
-    // none (a time of the monotonic clock is never 0), or once the instrument's reply showed them
-    // settled. It is set also when that time is over: the device owed answers. They are not
+    // Until when an answer the device owed when it was closed (this time, or an earlier one whose
+    // open did not see it settle) may still come; 0 when it owed none (a time of the monotonic
+    // clock is never 0), or once the instrument's reply showed them settled. It is set also when that time is over: the device owed answers. They are not
     // waited for: a real port loses what comes while it is closed, and an instrument switched
     // off and on never gives them; the driver's first exchange tells them by their form.
     std::atomic<qint64> earlierUntil{0};
@@ -429,11 +314,20 @@ struct SerialLine::Port
     }
 
     // What is owed goes with the device when the port closes, and comes back when it is opened
-    // again (by this line or another), so that its first command still waits for it.
+    // again (by this line or another), so that its first command still waits for it. So does
+    // the time until which an answer owed from before the open may come: a connect that was
+    // stopped or failed learnt nothing of it, and the connect after it must still tell that
+    // answer from the instrument's own reply.
     void park()
     {
-        if (!owed.isEmpty() && !opened.isEmpty())
-            parkedAnswers().put(opened, owed);
+        if (!opened.isEmpty()) {
+            QList<OwedAnswer> leaving = owed;
+            const qint64 earlier = earlierUntil.load();
+            if (earlier > 0)
+                leaving.append({0, earlier, OwedAnswer::Answer});
+            if (!leaving.isEmpty())
+                parkedAnswers().put(opened, leaving);
+        }
         owedNothing();
         opened.clear();
     }

@@ -56,7 +56,9 @@
 // earlierAnswersMayCome() tells for as long as they could, and the driver's first exchange tells
 // them from its own reply by its form (nothingFollows(), settle(); see
 // sensors/serialinstrument.h). They are kept by device, as it is: one unplugged and plugged in
-// again owes nothing. A pause close() promised the instrument (a meter that settles after leaving
+// again owes nothing. The time such an answer may come until stays with the device across any
+// number of opens and closes (a connect that was stopped or failed learnt nothing of it), until
+// it has passed or a reply showed the instrument answering in turn (earlierAnswersSettled()). A pause close() promised the instrument (a meter that settles after leaving
 // remote mode) is kept the same way, and waited out before the first command after the open.
 //
 // A stop check (setStopCheck) ends a read or the wait for an answer owed within kStopPollMs once
@@ -184,8 +186,9 @@ public:
     void limitOwedWait(int ms);
     // Whether answers are owed (a snapshot).
     bool owesAnswers() const;
-    // Whether an answer the instrument owed when its port was last closed may still come (see the
-    // header comment); false once its time is over or earlierAnswersSettled() was called.
+    // Whether an answer the instrument owed when its port was closed, this time or an earlier one
+    // not settled since, may still come (see the header comment); false once its time is over or
+    // earlierAnswersSettled() was called.
     bool earlierAnswersMayCome() const;
     // How much longer such an answer may come, in milliseconds (0: none may).
     int earlierAnswersDueMs() const;

@@ -24,6 +24,8 @@
 
 #include <QMutex>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 #include <QtTest>
 
 #include <algorithm>
@@ -270,6 +272,8 @@ private slots:
     void aLateInstrumentsAnswerLandsInNoOtherRow();
     void aSerialNumberIsTakenAsTheInstrumentCarriesIt_data();
     void aSerialNumberIsTakenAsTheInstrumentCarriesIt();
+    void aConnectStoppedInBetweenLeavesTheStoppedReadingOwed_data();
+    void aConnectStoppedInBetweenLeavesTheStoppedReadingOwed();
 
 private:
     std::unique_ptr<MeasureThread> m_thread;
@@ -1062,6 +1066,118 @@ void TestSerialDriverRuns::aSerialNumberIsTakenAsTheInstrumentCarriesIt()
     QVERIFY2(readsItsOwn(sensor.get(), emu, cut.command), qPrintable(emu.logText()));
     QCOMPARE(boxes.count(), 0);
     sensor->close();
+}
+
+void TestSerialDriverRuns::aConnectStoppedInBetweenLeavesTheStoppedReadingOwed_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("command"); // the measuring command, whose answers are numbered
+    QTest::addColumn<int>("stopped");        // which of them (from 1, connecting included) is cut
+    QTest::addColumn<int>("perReading");     // how many a reading takes; the last gives its value
+    QTest::addColumn<QString>("serial");     // the instrument's serial number
+    // When the stopped answer comes, from the start of the last connect: just before the reply
+    // to the connect's first question. The K-10 and CR-250 ask it at once, the CA-210 once the
+    // second it needs after leaving remote mode is over, the PR-6xx once its remote command
+    // has gone unanswered (the instrument answers in turn) for its five seconds and the second
+    // such an answer is owed.
+    QTest::addColumn<int>("intoConnectMs");
+
+    QTest::newRow("K-10") << int(SensorModel::K10) << QByteArray("\rN5\r") << 1 << 1 << "K10A123" << 500;
+    QTest::newRow("PR-6xx, which measures once while connecting")
+        << int(SensorModel::PR6xx) << QByteArray("M2\r") << 2 << 1 << "PR123456" << 6300;
+    QTest::newRow("CR-250") << int(SensorModel::CR100) << QByteArray("M\r") << 1 << 1 << "CR12345" << 500;
+    QTest::newRow("CA-210 on the serial port")
+        << int(SensorModel::CA210) << QByteArray("XYZ\r\n") << 1 << 2 << "123456789" << 1300;
+}
+
+void TestSerialDriverRuns::aConnectStoppedInBetweenLeavesTheStoppedReadingOwed()
+{
+    // On a real port: the operator stops a reading half a second into it and detaches the
+    // instrument, connects it again and stops that connect with Esc a second into its wait (the
+    // instrument is still measuring), then connects once more, so late that the stopped reading's
+    // answer comes just before the instrument's reply to the connect's first question. The
+    // connect in between learnt nothing of the instrument: the last one still tells the stopped
+    // answer from the instrument's own reply. Its serial number is the instrument's, no box
+    // tells of a failure, and the readings that follow are the answers to their own commands.
+    QFETCH(int, type);
+    QFETCH(QByteArray, command);
+    QFETCH(int, stopped);
+    QFETCH(int, perReading);
+    QFETCH(QString, serial);
+    QFETCH(int, intoConnectMs);
+    constexpr int kStopAfterMs = 500;
+    constexpr int kEscAfterMs = 1000;
+    // The last connect, this long after the stop.
+    constexpr int kConnectAfterTheStopMs = 8000;
+    const int stoppedMs = kStopAfterMs + kConnectAfterTheStopMs + intoConnectMs;
+    // What the connect may take beyond the instrument's being busy (as a connect after a stop).
+    constexpr int kConnectMs = 4000;
+    // A stopped wait ends within about a second; room for a busy machine.
+    constexpr int kStoppedWithinMs = 2500;
+    SerialEmulator emu;
+    emu.bindTo(3);
+    emu.losingWhatComesWhileClosed();
+    const auto last = std::make_shared<std::atomic<int>>(0);
+    installNumberedInstrument(emu, type, last, stopped, stoppedMs, stoppedMs / 1000);
+    MessageRecorder boxes;
+    Measure* m = m_thread->measure();
+    QVERIFY(m->openSensor(type));
+    QCOMPARE(m->sensor()->serialNumber, serial);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString profile = dir.filePath(QStringLiteral("instrument.alg"));
+    QVERIFY(m->saveProfile(profile));
+    holdSlowReadings(m);
+    // The window the operator presses Esc in.
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    {
+        StopDuringWait stop(emu, command, stopped, kStopAfterMs, [m] { m->stopMeasure(); });
+        m->setMode(MeasureGray);
+        m_rec->reset();
+        QVERIFY(m_thread->startMeasure());
+        QVERIFY2(m_rec->waitForEnd(20000), qPrintable(emu.logText()));
+        QVERIFY(stop.stopped());
+        QCOMPARE(m_rec->events, (QStringList{"started", "stopped"}));
+        QVERIFY(m->detachSensor());
+
+        // The connect in between, stopped with Esc while the instrument is still measuring.
+        QElapsedTimer sinceEsc;
+        QTimer::singleShot(kEscAfterMs, &window, [&] {
+            sinceEsc.start();
+            QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        });
+        QVERIFY2(!m->openSensor(type), qPrintable(emu.logText()));
+        QVERIFY(sinceEsc.isValid());
+        QVERIFY2(sinceEsc.elapsed() < kStoppedWithinMs, qPrintable(QString::number(sinceEsc.elapsed())));
+        QVERIFY2(stop.msSinceStop() < kConnectAfterTheStopMs - 1000, qPrintable(QString::number(stop.msSinceStop())));
+        QTest::qWait(int(qMax<qint64>(0, kConnectAfterTheStopMs - stop.msSinceStop())));
+    }
+    const int boxesBefore = boxes.count();
+
+    QSignalSpy serials(m, &Measure::sensorSNChanged);
+    QElapsedTimer connecting;
+    connecting.start();
+    QVERIFY2(m->openSensor(type), qPrintable(boxes.count() > boxesBefore ? boxes.last().text + "\n" + emu.logText() : emu.logText()));
+    const qint64 connectMs = connecting.elapsed();
+    QVERIFY2(m->sensor()->serialNumber == serial,
+             qPrintable(QStringLiteral("serial number \"%1\"\n").arg(m->sensor()->serialNumber) + emu.logText()));
+    QCOMPARE(serials.count(), 1);
+    QCOMPARE(serials.at(0).at(0).toString(), serial);
+    QCOMPARE(boxes.count(), boxesBefore);
+    QVERIFY2(connectMs < intoConnectMs + kConnectMs,
+             qPrintable(QStringLiteral("the connect took %1 ms\n").arg(connectMs) + emu.logText()));
+    QVERIFY(m->loadProfile(profile));
+
+    holdSlowReadings(m);
+    checkTheNextReadingsAreTheirOwn(*m_rec, m, emu, last->load(), perReading);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(boxes.count(), boxesBefore);
+    m->detachSensor();
 }
 
 QV_TEST_MAIN_WIDGETS(TestSerialDriverRuns)

@@ -119,6 +119,14 @@ struct ReopenBench
     std::unique_ptr<SerialLine> line; // after `stop`, which its check reads for the line's life
 };
 
+// What the device goes through between the open after a stopped reading and the open looked at.
+enum class Between {
+    StoppedConnect,  // a connect stopped before its command went out
+    FailedConnect,   // a connect whose command the instrument left unanswered
+    OpensAndCloses,  // several opens and closes with no command
+    SettledConnect,  // a connect whose reply showed the instrument answering in turn
+};
+
 // How a second answer comes to be owed beside the first: a command written at once (an abort),
 // or a report the instrument sends of its own.
 enum class Second { Written, Reported };
@@ -127,6 +135,7 @@ enum class Second { Written, Reported };
 
 Q_DECLARE_METATYPE(Reopen)
 Q_DECLARE_METATYPE(Second)
+Q_DECLARE_METATYPE(Between)
 
 class TestSerialLine : public QObject
 {
@@ -160,6 +169,8 @@ private slots:
     void everyAnswerOwedIsDiscardedBeforeTheNextCommand();
     void answersOwedAtACloseAreNotAwaitedAfterTheNextOpen_data();
     void answersOwedAtACloseAreNotAwaitedAfterTheNextOpen();
+    void theTimeAnEarlierAnswerMayComeStaysWithTheDevice_data();
+    void theTimeAnEarlierAnswerMayComeStaysWithTheDevice();
     void aFarewellWaitsASecondAtMostAndItsAnswerStaysOwed_data();
     void aFarewellWaitsASecondAtMostAndItsAnswerStaysOwed();
     void aPausePromisedAtACloseComesBeforeTheNextCommand_data();
@@ -785,6 +796,94 @@ void TestSerialLine::answersOwedAtACloseAreNotAwaitedAfterTheNextOpen()
     QVERIFY(!bench.line->earlierAnswersMayCome());
 }
 
+void TestSerialLine::theTimeAnEarlierAnswerMayComeStaysWithTheDevice_data()
+{
+    QTest::addColumn<Reopen>("reopen");
+    QTest::addColumn<Between>("between");
+    QTest::addColumn<int>("owedMs");   // how long the stopped reading's answer is still due at the close
+    QTest::addColumn<int>("waitMs");   // how long before the last open
+    QTest::addColumn<bool>("mayCome"); // the stopped reading's answer may still come after the last open
+
+    QTest::newRow("after a stopped connect") << Reopen::NewLine << Between::StoppedConnect << kDeadlineMs << 0 << true;
+    QTest::newRow("after a stopped connect, by the same line")
+        << Reopen::SameLine << Between::StoppedConnect << kDeadlineMs << 0 << true;
+    QTest::newRow("after a failed connect") << Reopen::NewLine << Between::FailedConnect << kDeadlineMs << 0 << true;
+    QTest::newRow("after several opens and closes")
+        << Reopen::NewLine << Between::OpensAndCloses << kDeadlineMs << 0 << true;
+    QTest::newRow("its time passed: nothing is waited for")
+        << Reopen::NewLine << Between::OpensAndCloses << 0 << 1500 << false;
+    QTest::newRow("the instrument seen to answer in turn")
+        << Reopen::NewLine << Between::SettledConnect << kDeadlineMs << 0 << false;
+}
+
+// A reading stopped before a close leaves an answer that may still come for as long as the
+// instrument may take. The connects that follow open and close the port; one that is stopped or
+// fails learns nothing of the instrument, so the time stays with the device for the connect after
+// it, however many there are, until it has passed or a reply showed the instrument answering in
+// turn. Once it has passed nothing is waited for.
+void TestSerialLine::theTimeAnEarlierAnswerMayComeStaysWithTheDevice()
+{
+    QFETCH(Reopen, reopen);
+    QFETCH(Between, between);
+    QFETCH(int, owedMs);
+    QFETCH(int, waitMs);
+    QFETCH(bool, mayCome);
+    ReopenBench bench;
+    bench.emu->losingWhatComesWhileClosed();
+    QVERIFY(bench.line->open());
+    bench.emu->once("Q\r", SerialEmulator::Reply::silence());
+    QCOMPARE(bench.line->sendCommand("Q\r"), qint64(2));
+    QVERIFY(bench.line->read(6, 100).isEmpty());
+    bench.line->replyFailed(owedMs);
+    bench.line->close();
+
+    QVERIFY(bench.reopen(reopen));
+    QVERIFY(bench.line->answersWereOwedAtOpen());
+    QVERIFY(bench.line->earlierAnswersMayCome());
+    switch (between) {
+    case Between::StoppedConnect:
+        bench.stop.store(true);
+        QCOMPARE(bench.line->sendCommand("Q\r"), qint64(0));
+        bench.stop.store(false);
+        break;
+    case Between::FailedConnect:
+        bench.emu->once("Q\r", SerialEmulator::Reply::silence());
+        QCOMPARE(bench.line->sendCommand("Q\r"), qint64(2));
+        QVERIFY(bench.line->read(6, 100).isEmpty());
+        bench.line->replyFailed();
+        break;
+    case Between::OpensAndCloses:
+        for (int i = 0; i < 3; ++i) {
+            bench.line->close();
+            QVERIFY(bench.reopen(reopen));
+        }
+        break;
+    case Between::SettledConnect:
+        QCOMPARE(bench.line->sendCommand("Q\r"), qint64(2));
+        QCOMPARE(bench.line->read(6, 2000), QByteArray("GOOD02"));
+        bench.line->earlierAnswersSettled();
+        break;
+    }
+    bench.line->close();
+    QTest::qWait(waitMs);
+
+    QVERIFY(bench.reopen(reopen));
+    QCOMPARE(bench.line->earlierAnswersMayCome(), mayCome);
+    if (mayCome) {
+        // Still the stopped reading's own time, not that of the connect between.
+        QVERIFY2(bench.line->earlierAnswersDueMs() > kDeadlineMs / 2,
+                 qPrintable(QString::number(bench.line->earlierAnswersDueMs())));
+        return;
+    }
+    QCOMPARE(bench.line->earlierAnswersDueMs(), 0);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(bench.line->sendCommand("Q\r"), qint64(2));
+    const qint64 took = clock.elapsed();
+    QVERIFY2(bench.line->read(6, 2000) == "GOOD02", qPrintable(bench.emu->logText()));
+    QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+}
+
 void TestSerialLine::aFarewellWaitsASecondAtMostAndItsAnswerStaysOwed_data()
 {
     QTest::addColumn<int>("owedMs");     // how long the answer that never comes is owed
@@ -1160,10 +1259,14 @@ void TestSerialLine::answersThatEndAlikeSettleAnAnswerOwedEach()
 void TestSerialLine::aReplyCutShortOwesOnlyItsRest_data()
 {
     QTest::addColumn<int>("restAfterMs"); // when the rest of the reply comes; -1: never
+    QTest::addColumn<int>("readOnMs");    // how long the driver reads on for the rest before it gives up
     QTest::addColumn<int>("maxMs");       // the longest the next command may wait
 
-    QTest::newRow("the rest never comes") << -1 << 2000;
-    QTest::newRow("the rest comes a moment later") << 300 << 2000;
+    QTest::newRow("the rest never comes") << -1 << 0 << 2000;
+    QTest::newRow("the rest comes a moment later") << 300 << 0 << 2000;
+    // The second past the last byte is over by the time the driver gives up: a reply owed as a
+    // whole would still hold the retry for a second from then.
+    QTest::newRow("the rest never comes, the driver read on for it") << -1 << 1100 << 500;
 }
 
 // A reply that began and stopped short (a K-10's measurement cut by the line) owes only its
@@ -1172,6 +1275,7 @@ void TestSerialLine::aReplyCutShortOwesOnlyItsRest_data()
 void TestSerialLine::aReplyCutShortOwesOnlyItsRest()
 {
     QFETCH(int, restAfterMs);
+    QFETCH(int, readOnMs);
     QFETCH(int, maxMs);
     SerialEmulator emu;
     emu.bindTo(2);
@@ -1182,6 +1286,8 @@ void TestSerialLine::aReplyCutShortOwesOnlyItsRest()
     QVERIFY(line.open());
     QCOMPARE(line.sendCommand("Q\r"), qint64(2));
     QCOMPARE(line.read(6, 150), QByteArray("LAT"));
+    if (readOnMs > 0)
+        QVERIFY(line.read(3, readOnMs).isEmpty());
     line.replyCutShort();
     QElapsedTimer clock;
     clock.start();
