@@ -58,8 +58,9 @@
 // sensors/serialinstrument.h). They are kept by device, as it is: one unplugged and plugged in
 // again owes nothing. The time such an answer may come until stays with the device across any
 // number of opens and closes (a connect that was stopped or failed learnt nothing of it), until
-// it has passed or a reply showed the instrument answering in turn (earlierAnswersSettled()). A pause close() promised the instrument (a meter that settles after leaving
-// remote mode) is kept the same way, and waited out before the first command after the open.
+// it has passed or a reply showed the instrument answering in turn (earlierAnswersSettled()). A
+// pause close() promised the instrument (a meter that settles after leaving remote mode) is kept
+// the same way, and waited out before the first command after the open.
 //
 // A stop check (setStopCheck) ends a read or the wait for an answer owed within kStopPollMs once
 // it answers true: whoever waits for an instrument gives up when the operator stops, during a run

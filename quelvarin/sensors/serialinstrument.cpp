@@ -50,8 +50,13 @@ bool firstExchangeAfterOpen(platform::SerialLine& port, const std::function<bool
             // Such a late answer comes right before the instrument's own reply: a reply of the
             // right form that more follows at once began with the late answer (a K-10 block
             // read to its length from a reading's answer on), and is none.
-            if (exchange() && (!owedAtOpen || port.nothingFollows(kEarlierAnswerGapMs)))
+            if (exchange() && (!owedAtOpen || port.nothingFollows(kEarlierAnswerGapMs))) {
+                // A reply that stood alone: the instrument answers in turn, and the next connect
+                // need not look at its replies this way.
+                if (owedAtOpen)
+                    port.earlierAnswersSettled();
                 return true;
+            }
             if (!askAgain || stopRequested() || port.failed() || !port.settle(kEarlierAnswerGapMs, kSettleBoundMs))
                 return false;
             askAgain = false;
