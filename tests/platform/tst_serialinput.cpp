@@ -200,6 +200,7 @@ private slots:
         QTest::newRow("message box, click through its window")
             << false << Answer::ClickThroughItsWindow << kLongRead << false;
         QTest::newRow("dialog, Enter through its window") << true << Answer::EnterThroughItsWindow << kLongRead << false;
+        QTest::newRow("dialog, click through its window") << true << Answer::ClickThroughItsWindow << kLongRead << false;
         // The box stays up longer than the wait may last: answered, the wait ends at once.
         QTest::newRow("message box answered after the wait's bound")
             << false << Answer::EnterThroughItsWindow << 200 << true;
