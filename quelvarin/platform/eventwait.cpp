@@ -3,6 +3,7 @@
 #include "platform/guithread.h"
 #include "platform/waitnotice.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QList>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
@@ -260,16 +262,46 @@ void requestOperatorStop(OperatorStop how)
         loop->quit();
 }
 
-// Whether `target` or one of its parents is a control marked with markStopControl().
+// Whether `target` or one of its parents is a control marked with markStopControl() that takes
+// clicks now (a disabled Cancel stops nothing, as it cancels nothing).
 bool isStopControl(QObject* target)
 {
     for (QObject* o = target; o; o = o->parent()) {
         if (o->property(kStopControlProperty).toBool())
-            return true;
+            return !o->isWidgetType() || static_cast<QWidget*>(o)->isEnabled();
         if (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
             break;
     }
     return false;
+}
+
+// The widget a press goes to. The window system gives a press to the window, which hands it on
+// to the widget under the pointer; refused at the window, it never reaches that widget, so the
+// widget is looked up here as the window would: the deepest visible child at the press's place
+// in the window's top-level widget.
+QWidget* pressedWidget(QObject* watched, const QMouseEvent& press)
+{
+    if (watched->isWidgetType())
+        return static_cast<QWidget*>(watched);
+    if (!watched->isWindowType() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() != watched)
+            continue;
+        QWidget* child = top->childAt(press.pos()); // a window's place is its widget's
+        return child ? child : top;
+    }
+    return nullptr;
+}
+
+// Whether `event`, given to `watched`, is a click on a stop control: its press with the button
+// that clicks a control, given to the control or, as the window system gives it, to its window.
+bool pressesStopControl(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonPress)
+        return false;
+    const auto& press = *static_cast<QMouseEvent*>(event);
+    return press.button() == Qt::LeftButton && isStopControl(pressedWidget(watched, press));
 }
 
 void releaseDeferredCloses()
@@ -318,7 +350,7 @@ protected:
             // Refused, but heard: the operator wants what the program waits for to stop.
             if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
                 requestOperatorStop(OperatorStop::Escape);
-            else if (type == QEvent::MouseButtonPress && isStopControl(watched))
+            else if (pressesStopControl(watched, event))
                 requestOperatorStop(OperatorStop::StopControl);
             if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)
                 event->ignore(); // no one takes a refused drag

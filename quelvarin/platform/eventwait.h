@@ -130,7 +130,9 @@ private:
 };
 
 // A click on `control` during an operation asks it to stop (the Cancel of a dialog whose commands
-// talk to an instrument); at other times the control works as ever.
+// talk to an instrument), however it comes: given to the control, or, as the window system gives
+// it, to the control's window at the control's place. A disabled control stops nothing. At other
+// times the control works as ever.
 void markStopControl(QObject* control);
 
 // While one lives on the GUI thread, an operation of several steps is under way there (a

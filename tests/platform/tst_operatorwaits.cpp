@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QWindow>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <QtTest/qtestspontaneevent.h>
@@ -62,6 +63,13 @@ void operatorCloses(QWidget* window)
     QCloseEvent close;
     QSpontaneKeyEvent::setSpontaneous(&close);
     QCoreApplication::instance()->notify(window, &close);
+}
+
+// A close as the window system asks for it: of the window, which hands it on to its widget.
+void windowSystemCloses(QWidget* window)
+{
+    QVERIFY(window->windowHandle());
+    window->windowHandle()->close();
 }
 
 int report(const QString& text)
@@ -108,19 +116,25 @@ private slots:
         QTest::addColumn<int>("waitMs");     // how long the wait lasts: ended by Esc, or by its end
         QTest::addColumn<bool>("inDialog");  // a modal dialog holds the command
         QTest::addColumn<bool>("shows");
+        // The operator's click and Esc come as the window system gives them: to the window.
+        QTest::addColumn<bool>("throughTheWindow");
 
         QTest::newRow("an operation's long wait, ended by Esc")
-            << "operation" << "the instrument to connect" << 3500 << false << true;
+            << "operation" << "the instrument to connect" << 3500 << false << true << false;
+        QTest::newRow("an operation's long wait, ended by Esc through the window")
+            << "operation" << "the instrument to connect" << 3500 << false << true << true;
         QTest::newRow("an operation's long wait in its dialog, ended by Esc")
-            << "operation" << "the sensor's reading" << 3500 << true << true;
+            << "operation" << "the sensor's reading" << 3500 << true << true << false;
+        QTest::newRow("an operation's long wait in its dialog, ended by Esc through its window")
+            << "operation" << "the sensor's reading" << 3500 << true << true << true;
         QTest::newRow("an operation's wait of a second") << "operation" << "the instrument to connect" << 1000
-                                                         << false << false;
+                                                         << false << false << false;
         QTest::newRow("a long wait of an operation that does not say what it waits for")
-            << "operation" << "" << 3500 << false << false;
+            << "operation" << "" << 3500 << false << false << false;
         QTest::newRow("another thread's long wait")
-            << "worker" << "the answer of a stopped reading" << 3500 << false << true;
+            << "worker" << "the answer of a stopped reading" << 3500 << false << true << false;
         QTest::newRow("another thread's wait of a second")
-            << "worker" << "the answer of a stopped reading" << 1000 << false << false;
+            << "worker" << "the answer of a stopped reading" << 1000 << false << false << false;
     }
 
     void aLongWaitSaysWhatItWaitsFor()
@@ -130,6 +144,7 @@ private slots:
         QFETCH(int, waitMs);
         QFETCH(bool, inDialog);
         QFETCH(bool, shows);
+        QFETCH(bool, throughTheWindow);
 
         MainWindowStandIn main;
         main.window.show();
@@ -165,8 +180,19 @@ private slots:
             const bool escape = waitMs > platform::kWaitNoticeAfterMs;
             if (escape) {
                 // A click on the window while the notice shows is refused as ever.
-                QTimer::singleShot(waitMs - 300, this, [&] { QTest::mouseClick(main.button, Qt::LeftButton); });
-                QTimer::singleShot(waitMs, this, [&] { QTest::keyClick(holder, Qt::Key_Escape); });
+                QTimer::singleShot(waitMs - 300, this, [&] {
+                    if (throughTheWindow)
+                        QTest::mouseClick(main.window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                          main.button->mapTo(&main.window, main.button->rect().center()));
+                    else
+                        QTest::mouseClick(main.button, Qt::LeftButton);
+                });
+                QTimer::singleShot(waitMs, this, [&] {
+                    if (throughTheWindow)
+                        QTest::keyClick(holder->windowHandle(), Qt::Key_Escape);
+                    else
+                        QTest::keyClick(holder, Qt::Key_Escape);
+                });
             }
             // A call that never finishes by itself, or one that takes a second.
             platform::waitRefusingInput(
@@ -425,6 +451,11 @@ private slots:
             QTest::addRow("Esc, a box from a %s", source) << "escape" << source << QStringList{other, "own, first"};
             QTest::addRow("a close, a box from a %s", source) << "close" << source << QStringList{other};
         }
+        // As the window system gives them: to the window.
+        QTest::newRow("Esc through the window, a box from a timer")
+            << "escape through the window" << "timer" << QStringList{other, "own, first"};
+        QTest::newRow("a close by the window system, a box from a timer")
+            << "close by the window system" << "timer" << QStringList{other};
     }
 
     // A box raised by other work that runs inside the wait's event processing is not the stopped
@@ -470,6 +501,10 @@ private slots:
             QTimer::singleShot(200, &window, [&] {
                 if (how == "escape")
                     QTest::keyClick(&window, Qt::Key_Escape);
+                else if (how == "escape through the window")
+                    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+                else if (how == "close by the window system")
+                    windowSystemCloses(&window);
                 else
                     operatorCloses(&window);
                 raiseOther();

@@ -48,6 +48,20 @@ void operatorCloses(QWidget* window)
     QCoreApplication::instance()->notify(window, &close); // sendEvent would make it the program's
 }
 
+// A close as the window system asks for it: of the window, which hands it on to its widget.
+void windowSystemCloses(QWidget* window)
+{
+    QVERIFY(window->windowHandle());
+    window->windowHandle()->close();
+}
+
+// A click as the window system gives it: to the control's window, at the control's place.
+void operatorClicks(QWidget* control, Qt::MouseButton button = Qt::LeftButton)
+{
+    QWidget* window = control->window();
+    QTest::mouseClick(window->windowHandle(), button, Qt::NoModifier, control->mapTo(window, control->rect().center()));
+}
+
 // How the operator answers a box.
 enum class Answer {
     EnterToTheBox,         // a key press delivered to the box's widgets
@@ -186,6 +200,7 @@ private slots:
         QTest::newRow("message box, click through its window")
             << false << Answer::ClickThroughItsWindow << kLongRead << false;
         QTest::newRow("dialog, Enter through its window") << true << Answer::EnterThroughItsWindow << kLongRead << false;
+        QTest::newRow("dialog, click through its window") << true << Answer::ClickThroughItsWindow << kLongRead << false;
         // The box stays up longer than the wait may last: answered, the wait ends at once.
         QTest::newRow("message box answered after the wait's bound")
             << false << Answer::EnterThroughItsWindow << 200 << true;
@@ -374,12 +389,22 @@ private slots:
     void theOperatorsStopEndsTheWait_data()
     {
         QTest::addColumn<QString>("how");
+        // Given as the window system gives it: to the window, which hands it on to its widgets.
+        QTest::addColumn<bool>("throughTheWindow");
         QTest::addColumn<bool>("stops");
-        QTest::newRow("Esc to a window") << "escape" << true;
-        QTest::newRow("closing a window") << "close" << true;
-        QTest::newRow("a click on a dialog's Cancel") << "cancel" << true;
-        QTest::newRow("a click on another button") << "button" << false;
-        QTest::newRow("another key") << "key" << false;
+        QTest::newRow("Esc to a window") << "escape" << false << true;
+        QTest::newRow("Esc through the window") << "escape" << true << true;
+        QTest::newRow("closing a window") << "close" << false << true;
+        QTest::newRow("closing a window through the window system") << "close" << true << true;
+        QTest::newRow("a click on a dialog's Cancel") << "cancel" << false << true;
+        QTest::newRow("a click on a dialog's Cancel through its window") << "cancel" << true << true;
+        QTest::newRow("a click on another button") << "button" << false << false;
+        QTest::newRow("a click on another button through its window") << "button" << true << false;
+        QTest::newRow("a right click on Cancel through its window") << "right click on cancel" << true << false;
+        QTest::newRow("a click on a disabled Cancel through its window") << "disabled cancel" << true << false;
+        QTest::newRow("a click on a disabled Cancel") << "disabled cancel" << false << false;
+        QTest::newRow("another key") << "key" << false << false;
+        QTest::newRow("another key through the window") << "key" << true << false;
     }
 
     // The GUI thread waits for a silent instrument (a reading of the sensor calibration, a
@@ -389,6 +414,7 @@ private slots:
     void theOperatorsStopEndsTheWait()
     {
         QFETCH(QString, how);
+        QFETCH(bool, throughTheWindow);
         QFETCH(bool, stops);
         SerialEmulator emu; // answers nothing
         emu.bindTo(4);
@@ -404,11 +430,24 @@ private slots:
         layout->addWidget(cancel);
         layout->addWidget(other);
         platform::markStopControl(cancel);
+        cancel->setEnabled(how != "disabled cancel");
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         int clicks = 0;
         connect(cancel, &QPushButton::clicked, this, [&] { ++clicks; });
         connect(other, &QPushButton::clicked, this, [&] { ++clicks; });
+        const auto click = [throughTheWindow](QWidget* control, Qt::MouseButton button) {
+            if (throughTheWindow)
+                operatorClicks(control, button);
+            else
+                QTest::mouseClick(control, button);
+        };
+        const auto press = [&window, throughTheWindow](Qt::Key key) {
+            if (throughTheWindow)
+                QTest::keyClick(window.windowHandle(), key);
+            else
+                QTest::keyClick(&window, key);
+        };
 
         QElapsedTimer sinceInput;
         bool busyCursorDuringTheWait = false;
@@ -418,15 +457,19 @@ private slots:
                                       && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
             sinceInput.start();
             if (how == "escape")
-                QTest::keyClick(&window, Qt::Key_Escape);
+                press(Qt::Key_Escape);
+            else if (how == "close" && throughTheWindow)
+                windowSystemCloses(&window);
             else if (how == "close")
                 operatorCloses(&window);
-            else if (how == "cancel")
-                QTest::mouseClick(cancel, Qt::LeftButton);
+            else if (how == "cancel" || how == "disabled cancel")
+                click(cancel, Qt::LeftButton);
+            else if (how == "right click on cancel")
+                click(cancel, Qt::RightButton);
             else if (how == "button")
-                QTest::mouseClick(other, Qt::LeftButton);
+                click(other, Qt::LeftButton);
             else
-                QTest::keyClick(&window, Qt::Key_Space);
+                press(Qt::Key_Space);
         });
         constexpr int kLongRead = 4000;
         bool stoppedInTheOperation = false;
@@ -469,7 +512,11 @@ private slots:
             << "escape" << QStringList{"before the stop", "after the stop", "after the operation"};
         QTest::newRow("a dialog's Cancel: its first box after the stop")
             << "cancel" << QStringList{"before the stop", "after the stop", "after the operation"};
+        QTest::newRow("a dialog's Cancel clicked through its window: its first box after the stop")
+            << "cancel through its window" << QStringList{"before the stop", "after the stop", "after the operation"};
         QTest::newRow("a window closed: none") << "close" << QStringList{"before the stop", "after the operation"};
+        QTest::newRow("a window closed through the window system: none")
+            << "close through the window system" << QStringList{"before the stop", "after the operation"};
     }
 
     // What an operation reports after the operator stopped it (a connect that failed, a reading
@@ -497,9 +544,9 @@ private slots:
             QMessageBox box(QMessageBox::Warning, "Sensor Error!", text, QMessageBox::Ok);
             return platform::presentMessageBox(box);
         };
-        const platform::OperatorStop kind = how == "escape"   ? platform::OperatorStop::Escape
-                                            : how == "cancel" ? platform::OperatorStop::StopControl
-                                                              : platform::OperatorStop::WindowClose;
+        const platform::OperatorStop kind = how == "escape"            ? platform::OperatorStop::Escape
+                                            : how.startsWith("cancel") ? platform::OperatorStop::StopControl
+                                                                       : platform::OperatorStop::WindowClose;
         platform::OperatorStop recorded = platform::OperatorStop::None;
         {
             const platform::GuiThreadBusy operation;
@@ -509,6 +556,10 @@ private slots:
                     QTest::keyClick(&window, Qt::Key_Escape);
                 else if (how == "cancel")
                     QTest::mouseClick(cancel, Qt::LeftButton);
+                else if (how == "cancel through its window")
+                    operatorClicks(cancel);
+                else if (how == "close through the window system")
+                    windowSystemCloses(&window);
                 else
                     operatorCloses(&window);
             });

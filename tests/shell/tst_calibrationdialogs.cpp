@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QWindow>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -305,12 +306,17 @@ private slots:
     void escOrCloseEndsTheWaitOfAReading_data()
     {
         QTest::addColumn<bool>("close");
-        QTest::newRow("Esc") << false;
-        QTest::newRow("closing the dialog") << true;
+        // As the window system gives them: to the dialog's window, which hands them on.
+        QTest::addColumn<bool>("throughTheWindow");
+        QTest::newRow("Esc") << false << false;
+        QTest::newRow("Esc through the dialog's window") << false << true;
+        QTest::newRow("closing the dialog") << true << false;
+        QTest::newRow("closing the dialog's window through the window system") << true << true;
     }
     void escOrCloseEndsTheWaitOfAReading()
     {
         QFETCH(bool, close);
+        QFETCH(bool, throughTheWindow);
         m_sensor->announcedDelayMs = 10000;
         CalibrateDialog d(m_measure.get());
         d.show();
@@ -318,10 +324,14 @@ private slots:
         QElapsedTimer sinceStop;
         QTimer::singleShot(300, &d, [&] {
             sinceStop.start();
-            if (close) {
+            if (close && throughTheWindow) {
+                d.windowHandle()->close();
+            } else if (close) {
                 QCloseEvent event;
                 QSpontaneKeyEvent::setSpontaneous(&event);
                 QCoreApplication::instance()->notify(&d, &event);
+            } else if (throughTheWindow) {
+                QTest::keyClick(d.windowHandle(), Qt::Key_Escape);
             } else {
                 QTest::keyClick(&d, Qt::Key_Escape);
             }

@@ -52,6 +52,7 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <cmath>
@@ -80,13 +81,17 @@ enum class Command {
     WindowClose,    // the window's close
 };
 
-// How the operator stops the command's wait.
+// How the operator stops the command's wait. The window system gives a key or a click to the
+// window first, which hands it on to the widget; those rows give it that way.
 enum class Stop {
-    None,        // the command is the window's close
-    Escape,      // Esc to the command's dialog
-    DialogClose, // the command's dialog closed
-    Cancel,      // a click on the Options dialog's Cancel
-    WindowClose, // the main window closed
+    None,                   // the command is the window's close
+    Escape,                 // Esc to the command's dialog
+    EscapeThroughTheWindow, // Esc to the window of the command's dialog
+    DialogClose,            // the command's dialog closed
+    DialogClosedByTheWindowSystem, // its window asked to close, as the window system asks
+    Cancel,                 // a click on the Options dialog's Cancel
+    CancelThroughTheWindow, // a click at Cancel's place in the Options dialog's window
+    WindowClose,            // the main window closed
 };
 
 } // namespace
@@ -124,6 +129,13 @@ void operatorCloses(QWidget* window)
     QCloseEvent close;
     QSpontaneKeyEvent::setSpontaneous(&close);
     QCoreApplication::instance()->notify(window->windowHandle(), &close);
+}
+
+// A close as the window system asks for it: of the window, which hands it on to its widget.
+void windowSystemCloses(QWidget* window)
+{
+    QVERIFY(window->windowHandle());
+    window->windowHandle()->close();
 }
 
 bool near(double a, double b)
@@ -316,6 +328,20 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait_data()
     QTest::newRow("CA-210, silent to everything: the window's close")
         << ca << Answer::Silent << Command::WindowClose << Stop::None << kCommandStopAfterMs;
 
+    // As the window system gives them: to the window that holds the command.
+    QTest::newRow("CR-250, reading never answered: speed, Options Cancel clicked through its window")
+        << cr << Answer::Never << Command::Speed << Stop::CancelThroughTheWindow << kCommandStopAfterMs;
+    QTest::newRow("CR-250, reading never answered: sync mode, Esc through the dialog's window")
+        << cr << Answer::Never << Command::SyncMode << Stop::EscapeThroughTheWindow << kCommandStopAfterMs;
+    QTest::newRow("CR-250, reading answered late: speed, the dialog closed by the window system")
+        << cr << Answer::Late << Command::Speed << Stop::DialogClosedByTheWindowSystem << kCommandStopAfterMs;
+    QTest::newRow("CR-250, reading never answered: calibration Measure, Esc through the dialog's window")
+        << cr << Answer::Never << Command::Calibration << Stop::EscapeThroughTheWindow << kCommandStopAfterMs;
+    QTest::newRow("CA-210, silent to everything: calibration Measure, the dialog closed by the window system")
+        << ca << Answer::Silent << Command::Calibration << Stop::DialogClosedByTheWindowSystem << kCommandStopAfterMs;
+    QTest::newRow("CR-250, silent to everything: connect anew, Esc through the main window")
+        << cr << Answer::Silent << Command::Connect << Stop::EscapeThroughTheWindow << kCommandStopAfterMs;
+
     // Stopped after the notice of the long wait has shown, in the window that holds the command.
     QTest::newRow("CR-250, reading never answered: sync mode, Esc after the notice")
         << cr << Answer::Never << Command::SyncMode << Stop::Escape << kNoticedStopAfterMs;
@@ -323,6 +349,8 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait_data()
         << cr << Answer::Never << Command::Calibration << Stop::Escape << kNoticedStopAfterMs;
     QTest::newRow("CA-210, reading answered late: connect anew, the window's close after the notice")
         << ca << Answer::Late << Command::Connect << Stop::WindowClose << kNoticedStopAfterMs;
+    QTest::newRow("CR-250, reading never answered: speed, Options Cancel clicked through its window after the notice")
+        << cr << Answer::Never << Command::Speed << Stop::CancelThroughTheWindow << kNoticedStopAfterMs;
 }
 
 void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
@@ -333,6 +361,7 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
     QFETCH(Stop, stop);
     QFETCH(int, stopAfterMs);
     const bool isCr = type == SensorModel::CR100;
+    const bool dialogClose = stop == Stop::DialogClose || stop == Stop::DialogClosedByTheWindowSystem;
     const QByteArray reading = isCr ? QByteArray("M\r") : QByteArray("XYZ\r\n");
 
     VirtualClock clock(1); // the CA-210's measuring delay
@@ -439,11 +468,21 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
             case Stop::Escape:
                 QTest::keyClick(dialog, Qt::Key_Escape);
                 break;
+            case Stop::EscapeThroughTheWindow:
+                QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+                break;
             case Stop::DialogClose:
                 operatorCloses(dialog);
                 break;
+            case Stop::DialogClosedByTheWindowSystem:
+                windowSystemCloses(dialog);
+                break;
             case Stop::Cancel:
                 QTest::mouseClick(cancel, Qt::LeftButton);
+                break;
+            case Stop::CancelThroughTheWindow:
+                QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  cancel->mapTo(dialog, cancel->rect().center()));
                 break;
             case Stop::WindowClose:
                 operatorCloses(window.get());
@@ -462,7 +501,7 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
         outcome.pointerRestored = !QGuiApplication::overrideCursor();
         outcome.lateAnswerCame = instrumentSent(emu, *stoppedAnswer);
         outcome.afterwards = shownNotice();
-        if (stop == Stop::DialogClose) {
+        if (dialogClose) {
             const QPointer<QDialog> closing(dialog);
             outcome.dialogClosedItself = testenv::waitUntil([&] { return !closing || !closing->isVisible(); }, 3000);
             if (closing)
@@ -575,14 +614,15 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
 
     // It failed as a command fails that the instrument does not answer, and nothing of it went
     // out once stopped.
-    const bool told = stop == Stop::Escape || stop == Stop::Cancel;
+    const bool told = stop == Stop::Escape || stop == Stop::EscapeThroughTheWindow || stop == Stop::Cancel
+                      || stop == Stop::CancelThroughTheWindow;
     if (command == Command::Calibration) {
         QCOMPARE(outcome.row, (QStringList{QString(), QString(), QString()}));
         // After an Esc the reading's failure box, once; after a close none, which would hold the
         // close up.
         QCOMPARE(texts(boxes), told ? QStringList{"Sensor reading failed!"} : QStringList());
         QCOMPARE(outcome.afterwards.text, QString());
-        if (stop == Stop::DialogClose)
+        if (dialogClose)
             QVERIFY(outcome.dialogClosedItself);
     } else if (command == Command::Connect) {
         // Not connected. After an Esc the connect's own failure box says so, the first of those
@@ -612,7 +652,7 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
         QCOMPARE(outcome.afterwards.text, told ? QString("Stopped: the setting was left as it was.") : QString());
         if (told)
             QCOMPARE(outcome.afterwards.window, QString("OptionDialog"));
-        if (stop == Stop::DialogClose)
+        if (dialogClose)
             QVERIFY(outcome.dialogClosedItself);
     }
     if (answer != Answer::Silent)
