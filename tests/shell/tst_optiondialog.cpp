@@ -925,8 +925,8 @@ void TestOptionDialog::sensorPageShowsTheDriversValuesAfterASettingThatDidNotTak
     QVERIFY(pageDisagreesWithDriver(p, *cr).isEmpty());
     const QStringList heldBefore = crFields(*cr);
 
-    // The operator stops as soon as the command has gone out: Esc through the dialog's window,
-    // a click on its Cancel as the dialog-stop tests of the instrument give it.
+    // The operator stops as soon as the command has gone out, as the window system gives it: Esc
+    // and a click on Cancel both to the dialog's window, the click at Cancel's place.
     QObject context;
     QTimer operatorStops;
     connect(&operatorStops, &QTimer::timeout, &context, [&] {
@@ -936,7 +936,7 @@ void TestOptionDialog::sensorPageShowsTheDriversValuesAfterASettingThatDidNotTak
         if (how == "Esc")
             QTest::keyClick(d.windowHandle(), Qt::Key_Escape);
         else
-            QTest::mouseClick(cancel, Qt::LeftButton);
+            QTest::mouseClick(d.windowHandle(), Qt::LeftButton, {}, cancel->mapTo(&d, cancel->rect().center()));
     });
     if (how != "refused")
         operatorStops.start(5);
