@@ -167,6 +167,9 @@ void SensorPage::addCrRows(QGridLayout* grid, QWidget* box)
     }
     grid->addWidget(new QLabel(tr("Sync Mode:"), box), 3, 0, 1, 3);
     grid->addWidget(syncModeCombo, 3, 1, 1, 3);
+    // The label's cells reach under the list: the list is kept above it, so that the sync mode
+    // it shows is seen, and clicked, whole.
+    syncModeCombo->raise();
     grid->addWidget(new QLabel(box), 4, 0);
     grid->addWidget(new QLabel(tr("Freq(Hz):"), box), 4, 1);
     grid->addWidget(freqEdit, 4, 2, 1, 2);

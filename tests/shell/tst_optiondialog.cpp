@@ -923,6 +923,11 @@ void TestOptionDialog::sensorPageShowsTheDriversValuesAfterASettingThatDidNotTak
             cancel = b;
     QVERIFY(cancel);
     QVERIFY(pageDisagreesWithDriver(p, *cr).isEmpty());
+    // What each list shows is seen, and clicked, where its text stands: no other control lies
+    // over it.
+    for (QComboBox* list : {p.syncModeCombo, p.calibModeCombo, p.calibValueCombo, p.speedCombo})
+        if (list)
+            QCOMPARE(d.childAt(list->mapTo(&d, QPoint(8, list->height() / 2))), static_cast<QWidget*>(list));
     const QStringList heldBefore = crFields(*cr);
 
     // The operator stops as soon as the command has gone out, as the window system gives it: Esc
