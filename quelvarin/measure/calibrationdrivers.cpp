@@ -122,11 +122,11 @@ void Measure::runCalibration()
         stopPatternOnGui();
 }
 
-bool Measure::calibrationPatternShown()
+bool Measure::readCalibrationPatch(CColor* reading)
 {
     // The calibration waits no patch delay of its own: the window brought back settles for the
     // least time.
-    switch (patternShownForReading(0)) {
+    switch (readShownPattern(0, reading)) {
     case PatternSight::Shown: return true;
     case PatternSight::Stopped: emit measureStopped(); return false;
     case PatternSight::Lost: return false; // told by runCalibration
@@ -144,9 +144,9 @@ bool Measure::measureCalibrateFast(CalibrateMonitor* calibrator)
             const int percent = 100 * (kRampSteps * ch + i) / kRampPatches;
             emit pattenColorChged(ch == 0 ? level : 0.0, ch == 1 ? level : 0.0,
                                   ch == 2 ? level : 0.0, MeasureCalibrate, percent);
-            if (!calibrationPatternShown())
+            CColor color;
+            if (!readCalibrationPatch(&color))
                 return false;
-            const CColor color(measureOnce());
             if (instrumentWasLost())
                 return false;
             // The reading that was under way when the stop came is not kept.
@@ -174,9 +174,9 @@ bool Measure::measureCalibrate3D(CalibrateMonitor* calibrator)
                     emit measureStopped();
                     return false;
                 }
-                if (!calibrationPatternShown())
+                CColor color;
+                if (!readCalibrationPatch(&color))
                     return false;
-                const CColor color(measureOnce());
                 if (instrumentWasLost())
                     return false;
                 // The reading a stop cut short is not kept: nothing is built from a stopped run.

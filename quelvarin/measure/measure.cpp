@@ -270,6 +270,28 @@ Measure::PatternSight Measure::patternShownForReading(int settleMs)
     }
 }
 
+Measure::PatternSight Measure::readShownPattern(int settleMs, CColor* reading)
+{
+    for (int retakes = 0;; ++retakes) {
+        const PatternSight sight = patternShownForReading(settleMs);
+        if (sight != PatternSight::Shown)
+            return sight;
+        const quint64 awayBefore = m_sigAdapter ? m_sigAdapter->timesOffTheScreen() : 0;
+        *reading = CColor(measureOnce());
+        const bool wentAway = m_sigAdapter && m_sigAdapter->timesOffTheScreen() != awayBefore;
+        if (!wentAway || instrumentWasLost())
+            return PatternSight::Shown;
+        if (m_stopRequested.load())
+            return PatternSight::Stopped;
+        if (retakes == kMaxBringBacks) {
+            m_patternWindowLost = tr(kPatternWindowMinimised);
+            qCWarning(platform::measureLog).noquote() << "the pattern window could not be kept on the screen; the run ends";
+            return PatternSight::Lost;
+        }
+        qCDebug(platform::measureLog) << "the pattern window left the screen during the reading; it is taken again";
+    }
+}
+
 void Measure::endSequenceAtLostPatternWindow()
 {
     emit errorOccured(m_patternWindowLost);

@@ -265,13 +265,18 @@ private:
     // pattern and not the window coming back. The generator's output always counts as shown.
     enum class PatternSight { Shown, Stopped, Lost };
     PatternSight patternShownForReading(int settleMs);
-    // The stop test and the pattern window's before a reading of modes 0..5, after the patch
-    // delay: false, with the run's end reported (a stop, or why the window could not be shown),
-    // when the reading is not to be taken.
-    bool readyForReading(int warmMs);
+    // The reading of the patch shown, taken while the pattern window is on the screen: a reading
+    // during which the window left it (minimised, hidden) was not all of the pattern, and is
+    // taken again once the window is back (a few times at most; then the window counts as lost).
+    // Stopped: a stop came while the window was away, and there is no reading.
+    PatternSight readShownPattern(int settleMs, CColor* reading);
+    // The stop test and the reading of a patch of modes 0..5, after the patch delay: false, with
+    // the run's end reported (a stop, or why the window could not be shown), when there is no
+    // reading to store.
+    bool readPatch(int warmMs, CColor* reading);
     // The same for a reading of the monitor calibration: a window that could not be shown is
     // told by the calibration's end.
-    bool calibrationPatternShown();
+    bool readCalibrationPatch(CColor* reading);
     // A sequence's end at a pattern window that could not be shown: the operator is told why, and
     // the run stops with the readings taken before.
     void endSequenceAtLostPatternWindow();

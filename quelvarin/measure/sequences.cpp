@@ -131,13 +131,13 @@ void Measure::initSatTargets()
 
 // ---- the common frame --------------------------------------------------------------------
 
-bool Measure::readyForReading(int warmMs)
+bool Measure::readPatch(int warmMs, CColor* reading)
 {
     if (m_stopRequested.load()) {
         emit measureStopped();
         return false;
     }
-    switch (patternShownForReading(warmMs)) {
+    switch (readShownPattern(warmMs, reading)) {
     case PatternSight::Shown: return true;
     case PatternSight::Stopped: emit measureStopped(); return false;
     case PatternSight::Lost: endSequenceAtLostPatternWindow(); return false;
@@ -152,9 +152,9 @@ bool Measure::runPatches(ResultList list, int modeArg, const QVector<Patch>& pat
         const Patch& p = patches[i];
         emit pattenColorChged(p.r, p.g, p.b, modeArg, progressPercent(i + 1, count));
         waitUnlessStopped(warmMs);
-        if (!readyForReading(warmMs))
+        CColor result;
+        if (!readPatch(warmMs, &result))
             return false;
-        CColor result(measureOnce());
         // The reading the instrument was lost in is no result; the ones before it stay.
         if (instrumentWasLost()) {
             endSequenceAtLostInstrument();
@@ -281,9 +281,9 @@ bool Measure::measureFree()
     emit pattenColorChged(1.0, 1.0, 1.0, MeasureFree, 0);
     for (;;) {
         waitUnlessStopped(warmMs);
-        if (!readyForReading(warmMs))
+        CColor result;
+        if (!readPatch(warmMs, &result))
             return false;
-        CColor result(measureOnce());
         if (instrumentWasLost()) {
             endSequenceAtLostInstrument();
             return false;

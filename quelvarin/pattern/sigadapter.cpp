@@ -84,6 +84,7 @@ SigAdapter::SigAdapter()
     : QObject(nullptr)
 {
     window = new PatternWindow(nullptr);
+    window->installEventFilter(this);
     tcp = new PatternTcp;
     loadCorrectionTables();
 }
@@ -251,6 +252,15 @@ void SigAdapter::bringWindowBack()
     restoreIfMinimized();
     // The stay-on-top flag is left alone: setting it on a shown window hides and shows it anew.
     window->raise();
+}
+
+bool SigAdapter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window && sigType == kLocalWindow
+        && (event->type() == QEvent::Hide
+            || (event->type() == QEvent::WindowStateChange && window->isMinimized())))
+        ++m_timesOffTheScreen;
+    return QObject::eventFilter(watched, event);
 }
 
 void SigAdapter::restoreIfMinimized()

@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -50,6 +51,9 @@ public:
     // restored as it was before (maximised or full screen stay so) and raised above the other
     // windows, without taking the keyboard. Nothing for a hidden window or the generator.
     void bringWindowBack();
+    // How often the run's window has left the screen (minimised or hidden) since the adapter was
+    // made; read on any thread. A reading during which it changed was not all of the pattern.
+    quint64 timesOffTheScreen() const { return m_timesOffTheScreen.load(); }
 
     // The engine's stop check: true once the operator has asked the run under way to stop. The
     // generator's waits (the INI wait, a colour's acknowledgement) ask it every 50 ms and end
@@ -103,4 +107,9 @@ private:
     WaitEnd waitForAcknowledgement();
 
     std::function<bool()> m_stopCheck;
+    std::atomic<quint64> m_timesOffTheScreen{0};
+
+protected:
+    // Counts the window's departures from the screen while it is the output.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };

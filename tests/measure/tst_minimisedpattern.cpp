@@ -149,6 +149,8 @@ private slots:
 
     void theReadingWaitsForTheWindow_data();
     void theReadingWaitsForTheWindow();
+    void aReadingDuringWhichTheWindowLeftIsTakenAgain_data();
+    void aReadingDuringWhichTheWindowLeftIsTakenAgain();
     void aRunOnTheGeneratorLeavesTheWindowAlone();
 
 private:
@@ -266,12 +268,15 @@ void TestMinimisedPattern::theReadingWaitsForTheWindow()
         upsetDone = true;
     };
     if (mode == MeasureFree) {
-        // One pattern for the whole run: the upset comes after the reading before it.
+        // One pattern for the whole run: the upset comes at the end of the reading before it,
+        // still inside its call (the only moment between two readings a test can reach). That
+        // reading saw the window leave and is no result: it is taken again, or, when the window
+        // cannot come back, not stored.
         MeasureThread* thread = m_thread.get();
         m_sensor->onReading = [&, thread](int n) {
             if (n == patch - 1)
                 platform::runOnGuiThread(upsetWindow);
-            if (n == freeReadings)
+            if (n == freeReadings + 1)
                 thread->stopMeasure();
         };
         if (patch == 1)
@@ -293,13 +298,13 @@ void TestMinimisedPattern::theReadingWaitsForTheWindow()
                                                               : Qt::WindowStates(Qt::WindowNoState));
     }
     const int patchCount = m_rec->patches.size();
-    const int readings = goesOn ? (mode == MeasureFree ? freeReadings : patchCount) : patch - 1;
+    const int readings = goesOn ? (mode == MeasureFree ? freeReadings + 1 : patchCount) : patch - 1;
     QCOMPARE(sights.size(), readings);
     QCOMPARE(m_sensor->readings(), readings);
 
     // The stored readings are the patches'.
     const QList<CColor> stored = m_thread->measure()->results(listOf(mode));
-    QCOMPARE(stored.size(), readings);
+    QCOMPARE(stored.size(), mode == MeasureFree ? readings - 1 : readings);
     for (int i = 0; i < stored.size(); ++i) {
         const ShownPatch& shown = m_rec->patches[mode == MeasureFree ? 0 : i];
         const QString where = QString("reading %1").arg(i + 1);
@@ -327,6 +332,85 @@ void TestMinimisedPattern::theReadingWaitsForTheWindow()
     QVERIFY(!pattern->isVisible());
     if (upset != Upset::MinimiseForGood && upset != Upset::MinimiseForGoodThenStop)
         QVERIFY(!pattern->isMinimized());
+}
+
+void TestMinimisedPattern::aReadingDuringWhichTheWindowLeftIsTakenAgain_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("reading"); // the reading (from 1) during which the window is minimised
+    QTest::addColumn<int>("times");   // during how many tries of it in a row
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("gray scale, minimised during reading 2") << int(MeasureGray) << 2 << 1 << QString();
+    QTest::newRow("gamut, minimised during the first reading") << int(MeasureGamut) << 1 << 1 << QString();
+    QTest::newRow("free measurement, minimised during reading 2") << int(MeasureFree) << 2 << 1 << QString();
+    QTest::newRow("gray scale, minimised during every try of reading 3: the run ends and says why")
+        << int(MeasureGray) << 3 << 100 << kMinimisedText;
+}
+
+void TestMinimisedPattern::aReadingDuringWhichTheWindowLeftIsTakenAgain()
+{
+    // The window is on the screen when the reading starts, and is minimised before the instrument
+    // has done: what it read is partly the desktop. That reading is no patch's; it is taken again
+    // once the window is back and the patch delay has passed.
+    QFETCH(int, mode);
+    QFETCH(int, reading);
+    QFETCH(int, times);
+    QFETCH(QString, error);
+
+    VirtualClock clock(1);
+    PatternWindow* pattern = m_thread->sigAdapter()->window;
+    WindowManager manager(pattern, clock);
+    const int freeReadings = reading + 1;
+    MeasureThread* thread = m_thread.get();
+
+    int tries = 0;
+    QList<qint64> readAtMs;
+    m_sensor->answer = [&](int n) {
+        // The reading that the window's departure spoils is the `reading`-th of a patch, then
+        // each try of it again.
+        const bool spoiled = n >= reading && n < reading + times;
+        CColor seen(7, 7, 7);
+        platform::runOnGuiThread([&] {
+            if (onScreen(pattern) && !spoiled)
+                seen = CColor(pattern->red, pattern->green, pattern->blue);
+            if (spoiled)
+                QVERIFY(minimiseAsTheWindowSystemDoes(pattern, Qt::WindowNoState));
+        });
+        readAtMs << clock.elapsed();
+        if (spoiled)
+            ++tries;
+        if (mode == MeasureFree && n - tries == freeReadings)
+            thread->stopMeasure();
+        return seen;
+    };
+
+    QVERIFY(m_rec->runAndWait(mode));
+
+    const QList<CColor> stored = m_thread->measure()->results(listOf(mode));
+    QCOMPARE(m_rec->errors, error.isEmpty() ? QStringList() : QStringList{error});
+    if (!error.isEmpty()) {
+        // Nothing of the spoiled patch is stored; the readings before it are.
+        QCOMPARE(stored.size(), reading - 1);
+        QVERIFY(tries >= 2);
+    } else {
+        QCOMPARE(tries, times);
+        const int expected = mode == MeasureFree ? freeReadings : m_rec->patches.size();
+        QCOMPARE(stored.size(), expected);
+        // The try again came the patch delay after the window was back.
+        QVERIFY(manager.restores() >= 1);
+        QVERIFY2(readAtMs[reading] - manager.restoredAtMs() >= kWarmMs,
+                 qPrintable(QString("read %1 ms after the window came back")
+                                .arg(readAtMs[reading] - manager.restoredAtMs())));
+    }
+    // Every reading stored is its patch's, never the desktop's.
+    for (int i = 0; i < stored.size(); ++i) {
+        const ShownPatch& shown = m_rec->patches[mode == MeasureFree ? 0 : i];
+        const QString where = QString("reading %1").arg(i + 1);
+        QVERIFY2(qFuzzyCompare(stored[i][0] + 1, std::lround(shown.r * 255) + 1.0), qPrintable(where));
+        QVERIFY2(qFuzzyCompare(stored[i][1] + 1, std::lround(shown.g * 255) + 1.0), qPrintable(where));
+        QVERIFY2(qFuzzyCompare(stored[i][2] + 1, std::lround(shown.b * 255) + 1.0), qPrintable(where));
+    }
 }
 
 void TestMinimisedPattern::aRunOnTheGeneratorLeavesTheWindowAlone()
