@@ -276,9 +276,16 @@ Measure::PatternSight Measure::readShownPattern(int settleMs, CColor* reading)
         const PatternSight sight = patternShownForReading(settleMs);
         if (sight != PatternSight::Shown)
             return sight;
-        const quint64 awayBefore = m_sigAdapter ? m_sigAdapter->timesOffTheScreen() : 0;
+        SigAdapter* adapter = m_sigAdapter;
+        const quint64 awayBefore = adapter ? adapter->timesOffTheScreen() : 0;
         *reading = CColor(measureOnce());
-        const bool wentAway = m_sigAdapter && m_sigAdapter->timesOffTheScreen() != awayBefore;
+        // Left and back during the reading, or off the screen at its end in any way the check
+        // before a reading knows of.
+        bool wentAway = adapter && adapter->timesOffTheScreen() != awayBefore;
+        if (adapter && !wentAway) {
+            platform::runOnGuiThread(
+                [&wentAway, adapter] { wentAway = adapter->outputSight() != SigAdapter::OutputSight::Shown; });
+        }
         if (!wentAway || instrumentWasLost())
             return PatternSight::Shown;
         if (m_stopRequested.load())

@@ -11,9 +11,11 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QExposeEvent>
 #include <QWindow>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -202,7 +204,10 @@ void SigAdapter::stopPattern()
         sigType = readSigType();
         if (sigType == kLocalWindow) {
             restoreIfMinimized();
+            // The run's end, or the output's change: the program's own hide is no departure.
+            const bool wasHiding = std::exchange(m_hidingWindow, true);
             window->hide();
+            m_hidingWindow = wasHiding;
         } else if (sigType == kPatternGenerator)
             tcp->sendExit();
     });
@@ -240,7 +245,7 @@ SigAdapter::OutputSight SigAdapter::outputSight() const
     const QWindow* handle = window->windowHandle();
     if (window->isMinimized() || (handle && handle->windowStates().testFlag(Qt::WindowMinimized)))
         return OutputSight::Minimised;
-    if (!handle || !handle->isExposed())
+    if (!handle || !handle->isExposed() || m_unmapped)
         return OutputSight::NotYetShown;
     return OutputSight::Shown;
 }
@@ -256,11 +261,41 @@ void SigAdapter::bringWindowBack()
 
 bool SigAdapter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == window && sigType == kLocalWindow
-        && (event->type() == QEvent::Hide
-            || (event->type() == QEvent::WindowStateChange && window->isMinimized())))
+    QWindow* handle = window->windowHandle();
+    if (watched == window && event->type() == QEvent::Show && handle)
+        handle->installEventFilter(this); // made at the first show; installing again is harmless
+    if (sigType == kLocalWindow && leavesTheScreen(watched, event))
         ++m_timesOffTheScreen;
+    // The window system tells that a window it unmapped is on the screen no more by an exposure
+    // of nothing, and that it is back by an exposure of its area. Not every platform reflects the
+    // first in isExposed().
+    if (watched == handle && event->type() == QEvent::Expose)
+        m_unmapped = static_cast<QExposeEvent*>(event)->region().isEmpty() && window->isVisible();
+    else if (watched == window && event->type() == QEvent::Hide)
+        m_unmapped = false; // shown again, it is mapped anew
     return QObject::eventFilter(watched, event);
+}
+
+bool SigAdapter::leavesTheScreen(QObject* watched, QEvent* event) const
+{
+    // Whatever the check before a reading takes for "not on the screen" counts here too, as the
+    // window system reports it: a hide (the operator's close included, but not the program's
+    // own at a run's end), a minimise told to the widget or to its native window, and an
+    // exposure lost while the window is meant to be shown ("show desktop" unmaps the window
+    // and changes no state).
+    QWindow* handle = window->windowHandle();
+    switch (event->type()) {
+    case QEvent::Hide:
+        return watched == window && !m_hidingWindow;
+    case QEvent::WindowStateChange:
+        return (watched == window && window->isMinimized())
+            || (watched == handle && handle->windowStates().testFlag(Qt::WindowMinimized));
+    case QEvent::Expose:
+        return watched == handle && window->isVisible() && !m_hidingWindow
+            && (!handle->isExposed() || static_cast<QExposeEvent*>(event)->region().isEmpty());
+    default:
+        return false;
+    }
 }
 
 void SigAdapter::restoreIfMinimized()

@@ -51,8 +51,9 @@ public:
     // restored as it was before (maximised or full screen stay so) and raised above the other
     // windows, without taking the keyboard. Nothing for a hidden window or the generator.
     void bringWindowBack();
-    // How often the run's window has left the screen (minimised or hidden) since the adapter was
-    // made; read on any thread. A reading during which it changed was not all of the pattern.
+    // How often the run's window has left the screen since the adapter was made (hidden,
+    // minimised, or no longer exposed by the window system; never by the program's own hide);
+    // read on any thread. A reading during which it changed was not all of the pattern.
     quint64 timesOffTheScreen() const { return m_timesOffTheScreen.load(); }
 
     // The engine's stop check: true once the operator has asked the run under way to stop. The
@@ -107,9 +108,15 @@ private:
     WaitEnd waitForAcknowledgement();
 
     std::function<bool()> m_stopCheck;
+    // Whether `event`, to the window or its native window, tells that the window left the screen.
+    bool leavesTheScreen(QObject* watched, QEvent* event) const;
+
     std::atomic<quint64> m_timesOffTheScreen{0};
+    bool m_hidingWindow = false; // the program hides the window itself (GUI thread)
+    bool m_unmapped = false;     // the window system took the shown window off the screen
 
 protected:
-    // Counts the window's departures from the screen while it is the output.
+    // Counts the window's departures from the screen while it is the output, from the widget's
+    // events and from its native window's.
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <cmath>
 #include <memory>
@@ -59,11 +60,15 @@ struct Sight
     qint64 atMs = 0; // virtual time of the reading
 };
 
+// The window system has unmapped the window (GUI thread): the offscreen platform keeps calling it
+// exposed, the screen would not show it.
+bool unmappedByTheWindowSystem = false;
+
 bool onScreen(const PatternWindow* window)
 {
     const QWindow* handle = window->windowHandle();
     return window->isVisible() && !window->isMinimized() && handle && handle->isExposed()
-        && !handle->windowStates().testFlag(Qt::WindowMinimized);
+        && !handle->windowStates().testFlag(Qt::WindowMinimized) && !unmappedByTheWindowSystem;
 }
 
 // Sets the native window's state as the window system reports a change the operator made, and
@@ -73,6 +78,32 @@ bool minimiseAsTheWindowSystemDoes(PatternWindow* window, Qt::WindowStates kept)
     window->windowHandle()->setWindowStates(kept | Qt::WindowMinimized);
     return QTest::qWaitFor([window] { return window->isMinimized(); }, 5000);
 }
+
+// Takes the window off the screen as "show desktop" does: the window system unmaps it, which it
+// tells the native window as an exposure of nothing, with no change of state; the widget stays
+// visible.
+void unmapAsTheWindowSystemDoes(PatternWindow* window)
+{
+    unmappedByTheWindowSystem = true;
+    QExposeEvent unmapped{QRegion()};
+    QSpontaneKeyEvent::setSpontaneous(&unmapped);
+    QCoreApplication::instance()->notify(window->windowHandle(), &unmapped);
+}
+
+// Puts the unmapped window back on the screen, as leaving "show desktop" does.
+void mapAgainAsTheWindowSystemDoes(PatternWindow* window)
+{
+    unmappedByTheWindowSystem = false;
+    QExposeEvent mapped{QRegion(QRect(QPoint(), window->size()))};
+    QSpontaneKeyEvent::setSpontaneous(&mapped);
+    QCoreApplication::instance()->notify(window->windowHandle(), &mapped);
+}
+
+// How the window leaves the screen during a reading.
+enum class Departure {
+    Minimise, // minimised by the window system; brought back by the program
+    Unmap,    // unmapped ("show desktop"); the operator shows it again a moment later
+};
 
 // A window manager that will not have the window shown: every restore is answered by a minimise.
 // It also notes the virtual time of the latest restore.
@@ -138,6 +169,7 @@ Measure::ResultList listOf(int mode)
 } // namespace
 
 Q_DECLARE_METATYPE(Upset)
+Q_DECLARE_METATYPE(Departure)
 
 class TestMinimisedPattern : public QObject
 {
@@ -152,6 +184,8 @@ private slots:
     void aReadingDuringWhichTheWindowLeftIsTakenAgain_data();
     void aReadingDuringWhichTheWindowLeftIsTakenAgain();
     void aRunOnTheGeneratorLeavesTheWindowAlone();
+    void departuresAreTheWindowSystems_data();
+    void departuresAreTheWindowSystems();
 
 private:
     std::unique_ptr<MeasureThread> m_thread;
@@ -161,6 +195,7 @@ private:
 
 void TestMinimisedPattern::init()
 {
+    unmappedByTheWindowSystem = false;
     testenv::clearSettings();
     platform::writeSetting("measure", "warmtime", kWarmMs);
     platform::writeSetting("measure", "steps", 3);
@@ -337,23 +372,36 @@ void TestMinimisedPattern::theReadingWaitsForTheWindow()
 void TestMinimisedPattern::aReadingDuringWhichTheWindowLeftIsTakenAgain_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::addColumn<int>("reading"); // the reading (from 1) during which the window is minimised
+    QTest::addColumn<Departure>("departure");
+    QTest::addColumn<int>("reading"); // the reading (from 1) during which the window leaves
     QTest::addColumn<int>("times");   // during how many tries of it in a row
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("gray scale, minimised during reading 2") << int(MeasureGray) << 2 << 1 << QString();
-    QTest::newRow("gamut, minimised during the first reading") << int(MeasureGamut) << 1 << 1 << QString();
-    QTest::newRow("free measurement, minimised during reading 2") << int(MeasureFree) << 2 << 1 << QString();
+    QTest::newRow("gray scale, minimised during reading 2")
+        << int(MeasureGray) << Departure::Minimise << 2 << 1 << QString();
+    QTest::newRow("gamut, minimised during the first reading")
+        << int(MeasureGamut) << Departure::Minimise << 1 << 1 << QString();
+    QTest::newRow("free measurement, minimised during reading 2")
+        << int(MeasureFree) << Departure::Minimise << 2 << 1 << QString();
     QTest::newRow("gray scale, minimised during every try of reading 3: the run ends and says why")
-        << int(MeasureGray) << 3 << 100 << kMinimisedText;
+        << int(MeasureGray) << Departure::Minimise << 3 << 100 << kMinimisedText;
+    QTest::newRow("gray scale, unmapped by show desktop during reading 3")
+        << int(MeasureGray) << Departure::Unmap << 3 << 1 << QString();
+    QTest::newRow("gamut, unmapped during the first reading")
+        << int(MeasureGamut) << Departure::Unmap << 1 << 1 << QString();
+    QTest::newRow("free measurement, unmapped during reading 2")
+        << int(MeasureFree) << Departure::Unmap << 2 << 1 << QString();
+    QTest::newRow("gray scale, unmapped during every try of reading 2: the run ends and says why")
+        << int(MeasureGray) << Departure::Unmap << 2 << 100 << kMinimisedText;
 }
 
 void TestMinimisedPattern::aReadingDuringWhichTheWindowLeftIsTakenAgain()
 {
-    // The window is on the screen when the reading starts, and is minimised before the instrument
+    // The window is on the screen when the reading starts, and leaves it before the instrument
     // has done: what it read is partly the desktop. That reading is no patch's; it is taken again
     // once the window is back and the patch delay has passed.
     QFETCH(int, mode);
+    QFETCH(Departure, departure);
     QFETCH(int, reading);
     QFETCH(int, times);
     QFETCH(QString, error);
@@ -363,6 +411,10 @@ void TestMinimisedPattern::aReadingDuringWhichTheWindowLeftIsTakenAgain()
     WindowManager manager(pattern, clock);
     const int freeReadings = reading + 1;
     MeasureThread* thread = m_thread.get();
+    // The unmapped window is shown again by the operator a moment later (virtual time).
+    constexpr int kUnmappedForMs = 300;
+    QMutex backMutex;
+    qint64 mappedAgainAtMs = -1;
 
     int tries = 0;
     QList<qint64> readAtMs;
@@ -374,9 +426,20 @@ void TestMinimisedPattern::aReadingDuringWhichTheWindowLeftIsTakenAgain()
         platform::runOnGuiThread([&] {
             if (onScreen(pattern) && !spoiled)
                 seen = CColor(pattern->red, pattern->green, pattern->blue);
-            if (spoiled)
+            if (spoiled && departure == Departure::Minimise)
                 QVERIFY(minimiseAsTheWindowSystemDoes(pattern, Qt::WindowNoState));
+            if (spoiled && departure == Departure::Unmap) {
+                unmapAsTheWindowSystemDoes(pattern);
+                QVERIFY(pattern->isVisible() && !pattern->isMinimized());
+            }
         });
+        if (spoiled && departure == Departure::Unmap) {
+            clock.schedule(clock.elapsed() + kUnmappedForMs, [&] {
+                platform::runOnGuiThread([&] { mapAgainAsTheWindowSystemDoes(pattern); });
+                QMutexLocker lock(&backMutex);
+                mappedAgainAtMs = clock.elapsed();
+            });
+        }
         readAtMs << clock.elapsed();
         if (spoiled)
             ++tries;
@@ -398,10 +461,17 @@ void TestMinimisedPattern::aReadingDuringWhichTheWindowLeftIsTakenAgain()
         const int expected = mode == MeasureFree ? freeReadings : m_rec->patches.size();
         QCOMPARE(stored.size(), expected);
         // The try again came the patch delay after the window was back.
-        QVERIFY(manager.restores() >= 1);
-        QVERIFY2(readAtMs[reading] - manager.restoredAtMs() >= kWarmMs,
-                 qPrintable(QString("read %1 ms after the window came back")
-                                .arg(readAtMs[reading] - manager.restoredAtMs())));
+        qint64 backAtMs = -1;
+        if (departure == Departure::Minimise) {
+            QVERIFY(manager.restores() >= 1);
+            backAtMs = manager.restoredAtMs();
+        } else {
+            QMutexLocker lock(&backMutex);
+            backAtMs = mappedAgainAtMs;
+        }
+        QVERIFY(backAtMs >= 0);
+        QVERIFY2(readAtMs[reading] - backAtMs >= kWarmMs,
+                 qPrintable(QString("read %1 ms after the window came back").arg(readAtMs[reading] - backAtMs)));
     }
     // Every reading stored is its patch's, never the desktop's.
     for (int i = 0; i < stored.size(); ++i) {
@@ -440,6 +510,48 @@ void TestMinimisedPattern::aRunOnTheGeneratorLeavesTheWindowAlone()
     QCOMPARE(emulator.requests().size(), 7);
     QCOMPARE(manager.restores(), 0);
     QVERIFY(pattern->isMinimized());
+}
+
+void TestMinimisedPattern::departuresAreTheWindowSystems_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("departure");
+
+    QTest::newRow("the program hides it at a run's end") << "program's hide" << false;
+    QTest::newRow("the operator closes it") << "close" << true;
+    QTest::newRow("the window system minimises it") << "minimise" << true;
+    QTest::newRow("show desktop unmaps it") << "unmap" << true;
+}
+
+void TestMinimisedPattern::departuresAreTheWindowSystems()
+{
+    // A reading is taken again when the window left the screen while the instrument read; the
+    // program's own hide of the window at a run's end (or at a change of output) is none.
+    QFETCH(QString, what);
+    QFETCH(bool, departure);
+
+    SigAdapter* adapter = m_thread->sigAdapter();
+    PatternWindow* pattern = adapter->window;
+    adapter->showPattern();
+    QVERIFY(QTest::qWaitForWindowExposed(pattern));
+    const quint64 before = adapter->timesOffTheScreen();
+
+    if (what == "program's hide") {
+        adapter->stopPattern();
+    } else if (what == "close") {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(pattern->windowHandle(), &close);
+    } else if (what == "minimise") {
+        QVERIFY(minimiseAsTheWindowSystemDoes(pattern, Qt::WindowNoState));
+    } else {
+        unmapAsTheWindowSystemDoes(pattern);
+    }
+    // Whatever the window system says of it afterwards (a hidden window is exposed no more) has
+    // come.
+    QTest::qWait(100);
+
+    QCOMPARE(adapter->timesOffTheScreen() != before, departure);
+    adapter->stopPattern();
 }
 
 QV_TEST_MAIN_WIDGETS(TestMinimisedPattern)
