@@ -407,8 +407,10 @@ public:
             QCoreApplication::instance()->removeEventFilter(w.refusal);
             delete std::exchange(w.refusal, nullptr);
             refusingEnds();
-            if (!operationUnderWay())
+            if (!operationUnderWay()) {
                 forgetOperatorStop();
+                waitNoticeOperationEnded();
+            }
             releaseDeferredCloses();
         }
     }
@@ -620,8 +622,14 @@ GuiThreadBusy::~GuiThreadBusy()
     if (!operationUnderWay()) {
         forgetOperatorStop();
         liftBusyPointer();
+        waitNoticeOperationEnded();
     }
     releaseDeferredCloses();
+}
+
+bool guiOperationUnderWay()
+{
+    return QCoreApplication::instance() && isGuiThread() && operationUnderWay();
 }
 
 AwaitingOperator::AwaitingOperator()

@@ -94,6 +94,10 @@ void wakeGuiWaits();
 // comment). False when no operation is under way.
 bool operatorStopRequested();
 
+// Whether an operation of the GUI thread is under way (see the header comment); false on any
+// other thread.
+bool guiOperationUnderWay();
+
 // How the operator stopped the GUI thread's operation under way. A close, which ends the window
 // and with it what was asked of it, outweighs an Esc or a Cancel that came before it.
 enum class OperatorStop {

@@ -544,10 +544,9 @@ struct SerialLine::Port
         return failed ? -1 : bytes.size() - serial->bytesToWrite();
     }
 
-    // Bytes read off at a time while discarding, and the longest a late answer that has begun is
-    // read off before the command goes out all the same (a chattering line must not hold it).
+    // Bytes read off at a time while discarding (a late answer that has begun is read off for
+    // kLateAnswerDrainMs at most before the command goes out all the same).
     static constexpr int kDrainChunk = 1 << 16;
-    static constexpr int kLateAnswerDrainMs = 2000;
     // The furthest an answer is owed: the longest wait of any instrument's exchange (minutes).
     static constexpr qint64 kMaxOwedMs = 10 * 60 * 1000;
 };
@@ -818,7 +817,7 @@ int SerialLine::owedWaitBound() const
     const qint64 owedUntil = m_port->owedUntil.load();
     const qint64 owedMs = owedUntil > 0 ? qMax<qint64>(0, owedUntil - QDeadlineTimer::current().deadline()) : 0;
     return int(qMin<qint64>(owedMs, Port::kMaxOwedMs + kLateAnswerMs)
-               + qint64(Port::kLateAnswerDrainMs) * qMin(m_port->owedCount.load(), kMaxOwedAnswers));
+               + qint64(kLateAnswerDrainMs) * qMin(m_port->owedCount.load(), kMaxOwedAnswers));
 }
 
 qint64 SerialLine::sendCommand(const QByteArray& bytes)
@@ -857,7 +856,7 @@ qint64 SerialLine::sendCommand(const QByteArray& bytes)
 
 QByteArray SerialLine::farewell(const QByteArray& bytes, int replyLength, int waitMs)
 {
-    const int boundMs = kWriteTimeoutMs + qMax(0, waitMs) + Port::kLateAnswerDrainMs;
+    const int boundMs = kWriteTimeoutMs + qMax(0, waitMs) + kLateAnswerDrainMs;
     return call<QByteArray>(boundAfter(boundMs), QByteArray(),
                             [bytes, replyLength, waitMs, name = portName()](Port& p) -> QByteArray {
         if (!p.usable() || p.stopRequested())
@@ -1016,7 +1015,7 @@ void SerialLine::flush()
 {
     // Reading off the answers owed that have come takes as long as reading them off before a
     // command, with nothing waited for.
-    const int drainMs = Port::kLateAnswerDrainMs * qMin(m_port->owedCount.load(), kMaxOwedAnswers);
+    const int drainMs = kLateAnswerDrainMs * qMin(m_port->owedCount.load(), kMaxOwedAnswers);
     runOnLine(boundAfter(kControlTimeoutMs + drainMs), [name = portName()](Port& p) {
         if (!p.usable())
             return;

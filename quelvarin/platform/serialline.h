@@ -258,6 +258,9 @@ public:
     static constexpr int kLateAnswerMs = 1000;
     // A late answer that has begun is over once the line stays quiet this long.
     static constexpr int kLateAnswerGapMs = 100;
+    // The longest a late answer that has begun is read off before the command goes out all the
+    // same: a chattering line must not hold it.
+    static constexpr int kLateAnswerDrainMs = 2000;
     // The longest pause close() promises an instrument: a settle of a second or so, never the
     // instrument's whole measuring time.
     static constexpr int kMaxQuietMs = 5000;

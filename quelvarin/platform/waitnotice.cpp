@@ -1,5 +1,6 @@
 #include "platform/waitnotice.h"
 
+#include "platform/eventwait.h"
 #include "platform/guithread.h"
 
 #include <QApplication>
@@ -42,7 +43,24 @@ struct Notice
     QElapsedTimer since;
     QDeadlineTimer deadline;
     int rank = 0; // InstrumentWaitNotice::Kind: the lower, the more it tells
+    // What the wait is once `deadline` has passed, and until when (none: `thenWhat` empty).
+    QString thenWhat;
+    QDeadlineTimer thenDeadline;
 };
+
+// What a notice tells now, and until when.
+struct Telling
+{
+    QString what;
+    QDeadlineTimer until;
+};
+
+Telling tellingOf(const Notice& n)
+{
+    if (!n.thenWhat.isEmpty() && n.deadline.hasExpired())
+        return {n.thenWhat, n.thenDeadline};
+    return {n.what, n.deadline};
+}
 
 QMutex noticesMutex;
 quint64 lastNoticeId = 0;
@@ -101,6 +119,8 @@ public:
         m_outcome = text;
         m_outcomeUntil = QDeadlineTimer(kOutcomeShownMs);
         m_outcomePlaced = false;
+        // What became of the wait takes the place of the wait.
+        m_toldId = 0;
         // In the window of the command that ended, chosen now: not one that comes later.
         hide();
         refresh();
@@ -110,21 +130,61 @@ public:
     {
         QString text;
         bool noticesAlive = false;
+        // Between the waits of an operation of the GUI thread the line holds what it told: the
+        // operation's next wait comes a moment later. Its figure counts the hold in, so that it
+        // stays true for as long as the line may show it. Not once the operator stopped the
+        // operation (no wait follows), and not in the front window: a run's command goes out once
+        // the line has left the colour.
+        const bool holds = guiOperationUnderWay() && !operatorStopRequested() && !frontUp();
         {
             QMutexLocker lock(&noticesMutex);
             const QList<Notice>& notices = livingNotices();
             noticesAlive = !notices.isEmpty();
-            // Once the wait has lasted (its oldest notice), what it waits for is told by the
-            // innermost of the notices that tell the most.
-            bool lasted = false;
+            // The most telling notice, the earliest made of those that tell as much: a wait's
+            // notice stands for the waits inside it (a connect's wait for the end of a stopped
+            // reading, for the answers it owes on the way). And the one the line tells now.
+            const Notice* best = nullptr;
             const Notice* told = nullptr;
+            bool lasted = false;
             for (const Notice& n : notices) {
                 lasted = lasted || n.since.elapsed() >= kWaitNoticeAfterMs;
-                if (!told || n.rank <= told->rank)
+                if (!best || n.rank < best->rank)
+                    best = &n;
+                if (n.id == m_toldId)
                     told = &n;
             }
-            if (lasted && told)
-                text = waitNoticeText(told->what, told->deadline.remainingTime());
+            const Notice* tell = nullptr;
+            bool held = false;
+            if (told) {
+                // It goes on telling its wait while it lasts, unless a wait that tells more began.
+                tell = best->rank < told->rank ? best : told;
+            } else if (m_toldId != 0) {
+                // Its wait is over. One that tells as much takes its place at once; otherwise the
+                // line holds it a moment for the operation's next wait.
+                if (!m_toldEnded.isValid())
+                    m_toldEnded.start();
+                if (best && best->rank <= m_toldRank)
+                    tell = best;
+                else if (holds && m_toldEnded.elapsed() < kWaitLineHoldMs)
+                    held = true;
+                else
+                    tell = best;
+            } else if (lasted) {
+                // Once the wait has lasted (its oldest notice).
+                tell = best;
+            }
+            if (tell) {
+                const Telling telling = tellingOf(*tell);
+                m_toldId = tell->id;
+                m_toldRank = tell->rank;
+                m_toldWhat = telling.what;
+                m_toldUntil = telling.until;
+                m_toldEnded.invalidate();
+            } else if (!held) {
+                m_toldId = 0;
+            }
+            if (m_toldId != 0)
+                text = waitNoticeText(m_toldWhat, m_toldUntil.remainingTime() + (holds ? kWaitLineHoldMs : 0));
         }
         bool outcome = false;
         if (!text.isEmpty())
@@ -146,7 +206,7 @@ public:
             show(text);
         if (outcome)
             m_outcomePlaced = m_label != nullptr;
-        if (noticesAlive || !m_outcome.isEmpty()) {
+        if (noticesAlive || m_toldId != 0 || !m_outcome.isEmpty()) {
             if (!m_tick.isActive())
                 m_tick.start();
         } else {
@@ -344,6 +404,12 @@ private:
     QString m_outcome;
     QDeadlineTimer m_outcomeUntil;
     bool m_outcomePlaced = false; // its line was made, in the window it belongs to
+    // The wait the line tells (0: none): its notice, as told last, and since when it is over.
+    quint64 m_toldId = 0;
+    int m_toldRank = 0;
+    QString m_toldWhat;
+    QDeadlineTimer m_toldUntil;
+    QElapsedTimer m_toldEnded;
 };
 
 // The GUI thread's line; null where the program runs no widgets.
@@ -383,12 +449,20 @@ void refreshLine()
 } // namespace
 
 InstrumentWaitNotice::InstrumentWaitNotice(const QString& what, int boundMs, Kind kind)
+    : InstrumentWaitNotice(what, boundMs, kind, QString(), 0)
+{
+}
+
+InstrumentWaitNotice::InstrumentWaitNotice(const QString& what, int boundMs, Kind kind, const QString& thenWhat,
+                                           int thenBoundMs)
 {
     Notice notice;
     notice.what = what;
     notice.rank = int(kind);
     notice.since.start();
     notice.deadline = QDeadlineTimer(qMax(0, boundMs));
+    notice.thenWhat = thenWhat;
+    notice.thenDeadline = QDeadlineTimer(qint64(qMax(0, boundMs)) + qMax(0, thenBoundMs));
     {
         QMutexLocker lock(&noticesMutex);
         notice.id = m_id = ++lastNoticeId;
@@ -448,6 +522,12 @@ void setWaitNoticeFront(QWidget* window)
 {
     if (NoticeLine* line = noticeLine())
         line->setFront(window);
+}
+
+void waitNoticeOperationEnded()
+{
+    if (NoticeLine* line = noticeLine())
+        line->refresh();
 }
 
 void showOperationOutcome(const QString& text)

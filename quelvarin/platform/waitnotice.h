@@ -19,8 +19,14 @@
 // A notice may be made on any thread (a worker's wait for the instrument shows in the main
 // window). The GUI thread's own waits make theirs from the operation's description
 // (platform::GuiThreadBusy in eventwait.h). Once the oldest notice alive has lived
-// kWaitNoticeAfterMs, the innermost (the latest made) of those that tell the most is shown
-// (InstrumentWaitNotice::Kind).
+// kWaitNoticeAfterMs, the line tells the wait of the notice that tells the most
+// (InstrumentWaitNotice::Kind), the earliest made of those that tell as much: a wait's notice
+// stands for the shorter waits inside it. It goes on telling that wait while it lasts, unless a
+// notice that tells more comes; when it is over, the line tells the next wait at once. Between
+// two waits of one operation of the GUI thread (the steps of a connect) the line stays a moment
+// for the next, telling the wait that ended, so that it does not come and go while the operation
+// goes on; it goes when the operation ends. So what the line names is the wait going on, and its
+// "at most" is the longest that wait, the line's moment after it counted in, can still last.
 
 #include <QString>
 #include <QtGlobal>
@@ -31,6 +37,10 @@ namespace platform {
 
 // How long a wait lasts before its notice shows: a quick exchange shows none.
 inline constexpr int kWaitNoticeAfterMs = 2000;
+// How long the line, between two waits of one operation of the GUI thread, goes on telling the
+// wait that ended before it goes: the next step of a connect has its own wait a moment later, and
+// a line that came and went between the steps would flicker.
+inline constexpr int kWaitLineHoldMs = 300;
 
 // While one lives, the program waits for an instrument: `what` says for what (a short translated
 // phrase that follows "Waiting for"), `boundMs` the longest the wait may take from now.
@@ -43,6 +53,10 @@ public:
     // that tells less, however they nest.
     enum class Kind { Particular, Reply, Operation };
     InstrumentWaitNotice(const QString& what, int boundMs, Kind kind = Kind::Particular);
+    // A wait that is another once `boundMs` have passed: from then on it waits for `thenWhat`,
+    // `thenBoundMs` at most (a connect waits for the end of a stopped reading for as long as its
+    // answer may come, then for the instrument's reply to its question).
+    InstrumentWaitNotice(const QString& what, int boundMs, Kind kind, const QString& thenWhat, int thenBoundMs);
     ~InstrumentWaitNotice();
     InstrumentWaitNotice(const InstrumentWaitNotice&) = delete;
     InstrumentWaitNotice& operator=(const InstrumentWaitNotice&) = delete;
@@ -64,6 +78,10 @@ void setWaitNoticePlace(QWidget* place);
 // GUI thread. The window that, while it is shown and not minimised, stands in front of the others
 // (null: none): every notice and outcome shows over its bottom edge while it is up.
 void setWaitNoticeFront(QWidget* window);
+
+// GUI thread: the operation of the GUI thread under way has ended (eventwait.cpp tells it): a line
+// held for its next wait goes.
+void waitNoticeOperationEnded();
 
 // GUI thread. Tells the operator, where a notice shows, what became of an operation the operator
 // stopped that reports nothing otherwise (a setting left as it was). It stays kOutcomeShownMs, or

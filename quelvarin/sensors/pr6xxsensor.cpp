@@ -8,6 +8,8 @@
 #include <QDebug>
 #include <QElapsedTimer>
 
+#include <optional>
+
 PR6xxSensor::PR6xxSensor(QObject* parent)
     : CSensor(parent)
     , port(std::make_unique<platform::SerialLine>())
@@ -116,6 +118,10 @@ bool PR6xxSensor::init()
         return false;
     }
 
+    // An instrument still measuring a stopped reading answers it before the remote command: the
+    // operator is told so from the start.
+    std::optional<FirstExchangeNotice> busyNotice;
+    busyNotice.emplace(*port, timing.setupDeadlineMs);
     PR6xxCmd remote(pr6xx::kRemote, pr6xx::kRemoteLength);
     doCmd(remote, timing.setupDeadlineMs);
 
@@ -127,7 +133,10 @@ bool PR6xxSensor::init()
         serial.text.clear();
         return doCmd(serial, timing.setupDeadlineMs);
     };
-    if (!firstExchangeAfterOpen(*port, identify, [this] { return stopRequested(); }, timing.setupDeadlineMs)) {
+    const bool identified =
+        firstExchangeAfterOpen(*port, identify, [this] { return stopRequested(); }, timing.setupDeadlineMs);
+    busyNotice.reset();
+    if (!identified) {
         const QString title = name;
         platform::presentMessage([title] {
             auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, title, QStringLiteral("Get SN failed."),

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#include <climits>
 #include <cmath>
 
 bool openInstrumentPort(platform::SerialLine& port, const platform::SerialConfig& config, const QString& failText,
@@ -36,11 +37,7 @@ bool firstExchangeAfterOpen(platform::SerialLine& port, const std::function<bool
                             const std::function<bool()>& stopRequested, int exchangeMs)
 {
     // An instrument still measuring a stopped reading answers it first, seconds or minutes on.
-    std::optional<platform::InstrumentWaitNotice> notice;
-    if (port.earlierAnswersMayCome())
-        notice.emplace(QCoreApplication::translate("InstrumentWaitNotice", "the instrument to end a stopped reading"),
-                       port.earlierAnswersDueMs() + kSettleBoundMs + 2 * qMax(0, exchangeMs)
-                           + 2 * platform::SerialLine::kLateAnswerMs);
+    const FirstExchangeNotice notice(port, exchangeMs);
     // An instrument slower than it owns to may answer later still: on a port that owed answers
     // when it was opened, a reply of another form is let go by, and asked once more.
     const bool owedAtOpen = port.answersWereOwedAtOpen();
@@ -72,6 +69,40 @@ bool firstExchangeAfterOpen(platform::SerialLine& port, const std::function<bool
                                      << "reply not the instrument's own: an earlier answer may still come; asked again";
         if (!port.settle(kEarlierAnswerGapMs, kSettleBoundMs))
             return false;
+    }
+}
+
+namespace {
+
+// The longest one exchange of firstExchangeAfterOpen can take, the look whether more follows its
+// reply included: the answers the failed exchange before it still owes (each owed a second past
+// its deadline, and read off for a while when it comes late; a pause promised to the instrument is
+// no longer), the command's write, and its reply's wait.
+qint64 firstExchangeMs(int exchangeMs)
+{
+    using platform::SerialLine;
+    const qint64 owedMs = qMax<qint64>(SerialLine::kMaxQuietMs,
+                                       SerialLine::kLateAnswerMs + 2 * SerialLine::kLateAnswerDrainMs);
+    return owedMs + SerialLine::kWriteTimeoutMs + qMax(0, exchangeMs) + kEarlierAnswerGapMs;
+}
+
+} // namespace
+
+FirstExchangeNotice::FirstExchangeNotice(const platform::SerialLine& port, int exchangeMs)
+{
+    const qint64 exchange = firstExchangeMs(exchangeMs);
+    const QString reply = QCoreApplication::translate("InstrumentWaitNotice", "the instrument's reply");
+    if (port.earlierAnswersMayCome()) {
+        // Once the earlier answer can come no more: the exchange under way then, the line let
+        // fall quiet after it, and the exchange asked once more, let go by and asked again.
+        const qint64 afterDue = 3 * exchange + 2 * qint64(kSettleBoundMs);
+        m_notice.emplace(QCoreApplication::translate("InstrumentWaitNotice", "the instrument to end a stopped reading"),
+                         port.earlierAnswersDueMs(), platform::InstrumentWaitNotice::Kind::Particular, reply,
+                         int(qMin<qint64>(afterDue, INT_MAX)));
+    } else if (port.answersWereOwedAtOpen()) {
+        // The exchange, and once more after the line fell quiet.
+        m_notice.emplace(reply, int(qMin<qint64>(2 * exchange + kSettleBoundMs, INT_MAX)),
+                         platform::InstrumentWaitNotice::Kind::Reply);
     }
 }
 

@@ -35,10 +35,29 @@ bool readFiniteFloat(const QByteArray& field, float* out);
 // go by and the exchange asked once more (an instrument may answer later than it owns to). The
 // form is the reply's layout (its length, fields, terminator), never the characters of a field:
 // a serial number may hold any byte its instrument can carry. False too on a stop, or when the line
-// failed. `exchangeMs` is the longest one exchange takes: while an earlier answer may come, the
-// operator is told how long the connect may take at most.
+// failed. `exchangeMs` is the longest one exchange takes (its own reply's wait): the operator is
+// told what the connect waits for and for how long at most (FirstExchangeNotice).
 bool firstExchangeAfterOpen(platform::SerialLine& port, const std::function<bool()>& exchange,
                             const std::function<bool()>& stopRequested, int exchangeMs);
+
+// What the operator is told, once a connect has lasted a while, of its first exchanges on a port
+// that may still get an answer the instrument owed from before its open (firstExchangeAfterOpen):
+// while that answer may come, that the connect waits for the instrument to end the stopped
+// reading, for as long as the answer may still come; from then on, that it waits for the
+// instrument's reply, for as long as telling that reply from such an answer can still take. On a
+// port that owed answers at its open whose time is over, only the latter. The exchanges inside tell
+// nothing of their own meanwhile: the line names the one wait and keeps its figure. Nothing on a
+// port that owed nothing. A driver that talks to the instrument before its first such exchange
+// makes one before, so that the operator reads from the start why the instrument is slow.
+// `exchangeMs` as for firstExchangeAfterOpen, for every exchange it covers.
+class FirstExchangeNotice
+{
+public:
+    FirstExchangeNotice(const platform::SerialLine& port, int exchangeMs);
+
+private:
+    std::optional<platform::InstrumentWaitNotice> m_notice;
+};
 
 // How long a reply must stand alone, and how long the line must stay quiet before it is asked
 // again, while an earlier answer may still come: an instrument sends the answers it owes one

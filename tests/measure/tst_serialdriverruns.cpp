@@ -5,12 +5,17 @@
 #include "measure/measurethread.h"
 #include "measurerecorder.h"
 #include "messagerecorder.h"
+#include "platform/serialline.h"
 #include "platform/settings.h"
+#include "platform/waitnotice.h"
 #include "sensors/ca210comsensor.h"
+#include "sensors/crprotocol.h"
 #include "sensors/crsensor.h"
 #include "sensors/cs2000sensor.h"
-#include "sensors/pr6xxsensor.h"
+#include "sensors/k10protocol.h"
 #include "sensors/k10sensor.h"
+#include "sensors/pr6xxprotocol.h"
+#include "sensors/pr6xxsensor.h"
 #include "testenv.h"
 #include "virtualclock.h"
 
@@ -22,9 +27,16 @@
 #include "serialemulator.h"
 #include "stopduringwait.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QMutex>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QtTest>
 
@@ -274,6 +286,8 @@ private slots:
     void aSerialNumberIsTakenAsTheInstrumentCarriesIt();
     void aConnectStoppedInBetweenLeavesTheStoppedReadingOwed_data();
     void aConnectStoppedInBetweenLeavesTheStoppedReadingOwed();
+    void aConnectsWaitLineTellsTheWaitAndHowLongItCanLast_data();
+    void aConnectsWaitLineTellsTheWaitAndHowLongItCanLast();
 
 private:
     std::unique_ptr<MeasureThread> m_thread;
@@ -1177,6 +1191,210 @@ void TestSerialDriverRuns::aConnectStoppedInBetweenLeavesTheStoppedReadingOwed()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(boxes.count(), boxesBefore);
+    m->detachSensor();
+}
+
+void TestSerialDriverRuns::aConnectsWaitLineTellsTheWaitAndHowLongItCanLast_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("command"); // the measuring command, whose answers are numbered
+    QTest::addColumn<int>("stopped");        // which of them (from 1, connecting included) is cut
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<bool>("realPort");      // what the instrument sends while the port is closed is lost
+    // How long the driver owes the stopped reading's answer from its command (its wait for it),
+    // and how long the instrument in fact takes.
+    QTest::addColumn<int>("owedMs");
+    QTest::addColumn<int>("stoppedMs");
+    QTest::addColumn<int>("measurementMs"); // every other measurement, the one while connecting too
+
+    constexpr int kDuringTheConnectMs = 7000;
+    for (const bool realPort : {false, true}) {
+        const QString port = realPort ? QStringLiteral(", on a real port") : QString();
+        // The K-10's driver owes a reading's answer four seconds (and a second late): this one
+        // comes later still, while the connect, past that time, asks for the instrument's reply.
+        QTest::newRow(qPrintable("K-10, answering later than it owns to" + port))
+            << int(SensorModel::K10) << QByteArray("\rN5\r") << 1 << "K10A123" << realPort
+            << k10::kLongestAnswerMs << kDuringTheConnectMs << kMeasurementMs;
+        QTest::newRow(qPrintable("PR-6xx" + port)) << int(SensorModel::PR6xx) << QByteArray("M2\r") << 2
+                                                   << "PR123456" << realPort << pr6xx::kMeasureDeadlineMs
+                                                   << kDuringTheConnectMs << kMeasurementMs;
+        QTest::newRow(qPrintable("CR-250" + port)) << int(SensorModel::CR100) << QByteArray("M\r") << 1
+                                                   << "CR12345" << realPort << cr::kReplyDeadlineMs
+                                                   << kDuringTheConnectMs << kMeasurementMs;
+    }
+    // The reading the PR-6xx takes while connecting lasts seconds of its own after the end of
+    // the stopped one.
+    QTest::newRow("PR-6xx, measuring 4 s while connecting")
+        << int(SensorModel::PR6xx) << QByteArray("M2\r") << 2 << "PR123456" << true << pr6xx::kMeasureDeadlineMs
+        << 5000 << 4000;
+}
+
+void TestSerialDriverRuns::aConnectsWaitLineTellsTheWaitAndHowLongItCanLast()
+{
+    // The operator stops a reading half a second into it, detaches the instrument and connects
+    // it again at once; the instrument, still measuring, answers the stopped reading seconds into
+    // the connect. The line that tells what the connect waits for is followed from its first
+    // showing to the connect's end: it names the wait going on, without going back and forth
+    // between waits; its "at most" counts down to when the stopped reading's answer is due, and
+    // is never less than the wait it names then lasts; it stays until the connect ends.
+    QFETCH(int, type);
+    QFETCH(QByteArray, command);
+    QFETCH(int, stopped);
+    QFETCH(QString, serial);
+    QFETCH(bool, realPort);
+    QFETCH(int, owedMs);
+    QFETCH(int, stoppedMs);
+    QFETCH(int, measurementMs);
+    constexpr int kStopAfterMs = 500;
+    // The line is sampled this often; a change shows within two samples.
+    constexpr int kSampleMs = 20;
+    constexpr int kSeenWithinMs = 3 * kSampleMs;
+    const QString stoppedReading = QStringLiteral("the instrument to end a stopped reading");
+
+    // The main window's place for the line.
+    QWidget window;
+    window.resize(640, 400);
+    auto* layout = new QVBoxLayout(&window);
+    auto* pages = new QWidget(&window);
+    pages->setMinimumHeight(300);
+    layout->addWidget(pages);
+    platform::setWaitNoticePlace(pages);
+    const auto noPlace = qScopeGuard([] { platform::setWaitNoticePlace(nullptr); });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    SerialEmulator emu;
+    emu.bindTo(3);
+    if (realPort)
+        emu.losingWhatComesWhileClosed();
+    const auto last = std::make_shared<std::atomic<int>>(0);
+    const auto timed = [last, stopped, stoppedMs, measurementMs](int n, const QByteArray& good) {
+        last->store(n);
+        return QList<SerialEmulator::Reply>{SerialEmulator::Reply(good).after(n == stopped ? stoppedMs : measurementMs)};
+    };
+    switch (type) {
+    case SensorModel::K10: k10emulator::installScene(emu, "K10A123", timed); break;
+    case SensorModel::PR6xx: pr6xxemulator::installScene(emu, "PR123456", "PR-670", timed); break;
+    default:
+        cremulator::installScene(emu, cremulator::Options(),
+                                 [timed](const QByteArray& asked, int occurrence, const QByteArray& good) {
+                                     return asked == "M\r" ? timed(occurrence, good)
+                                                            : QList<SerialEmulator::Reply>{SerialEmulator::Reply(good)};
+                                 });
+    }
+    MessageRecorder boxes;
+    Measure* m = m_thread->measure();
+    QVERIFY(m->openSensor(type));
+    holdSlowReadings(m);
+    {
+        StopDuringWait stop(emu, command, stopped, kStopAfterMs, [m] { m->stopMeasure(); });
+        m->setMode(MeasureGray);
+        m_rec->reset();
+        QVERIFY(m_thread->startMeasure());
+        QVERIFY2(m_rec->waitForEnd(20000), qPrintable(emu.logText()));
+        QVERIFY(stop.stopped());
+        QVERIFY(m->detachSensor());
+    }
+    QCOMPARE(m_rec->events, (QStringList{"started", "stopped"}));
+
+    struct Sample
+    {
+        qint64 ms;
+        QString what; // empty: no line
+        int seconds = 0;
+    };
+    QList<Sample> samples;
+    QElapsedTimer clock;
+    QTimer sampler;
+    const QRegularExpression told(QStringLiteral("^Waiting for (.+), at most (\\d+) s\\. Esc stops the wait\\.$"));
+    QString unreadable;
+    connect(&sampler, &QTimer::timeout, this, [&] {
+        QString text;
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->objectName() == QLatin1String(platform::kWaitNoticeName) && w->isVisible())
+                text = static_cast<QLabel*>(w)->text();
+        Sample sample{clock.elapsed(), QString()};
+        if (!text.isEmpty()) {
+            const QRegularExpressionMatch match = told.match(text);
+            if (!match.hasMatch())
+                unreadable = text;
+            sample.what = match.captured(1);
+            sample.seconds = match.captured(2).toInt();
+        }
+        samples.append(sample);
+    });
+    // When the stopped reading's answer is due, on the connect's clock: the driver owes it from
+    // its command on, and a second late.
+    const qint64 sentMs = emu.msWhenSent(command, stopped);
+    QVERIFY(sentMs >= 0);
+    const qint64 emuAtStart = emu.msNow();
+    clock.start();
+    sampler.start(kSampleMs);
+    const bool connected = m->openSensor(type);
+    const qint64 endedMs = clock.elapsed();
+    sampler.stop();
+    const qint64 dueMs = sentMs + owedMs + platform::SerialLine::kLateAnswerMs - emuAtStart;
+
+    QString timeline;
+    QString previous = "-";
+    for (const Sample& s : samples) {
+        const QString line = s.what.isEmpty() ? QStringLiteral("(none)") : QStringLiteral("%1, at most %2 s").arg(s.what).arg(s.seconds);
+        if (line != previous)
+            timeline += QStringLiteral("%1 ms: %2\n").arg(s.ms).arg(line);
+        previous = line;
+    }
+    timeline += QStringLiteral("%1 ms: the connect ended; the answer was due at %2 ms\n").arg(endedMs).arg(dueMs);
+    QVERIFY2(connected, qPrintable(timeline + emu.logText()));
+    QCOMPARE(m->sensor()->serialNumber, serial);
+    QCOMPARE(boxes.count(), 0);
+    QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable));
+
+    // It shows once the connect has waited two seconds, and stays until the connect ends.
+    int first = -1;
+    for (int i = 0; i < samples.size() && first < 0; ++i)
+        if (!samples[i].what.isEmpty())
+            first = i;
+    QVERIFY2(first >= 0, qPrintable(timeline));
+    QVERIFY2(samples[first].ms >= platform::kWaitNoticeAfterMs - kSampleMs, qPrintable(timeline));
+    for (int i = first; i < samples.size(); ++i)
+        QVERIFY2(!samples[i].what.isEmpty() || samples[i].ms >= endedMs - kSeenWithinMs,
+                 qPrintable(QStringLiteral("gone at %1 ms\n").arg(samples[i].ms) + timeline));
+    // Busy with the stopped reading, the instrument is what the connect waits for first.
+    QCOMPARE(samples[first].what, stoppedReading);
+
+    // Each wait it names is named once: the line does not go back and forth between them.
+    QStringList named;
+    for (int i = first; i < samples.size(); ++i) {
+        const QString& what = samples[i].what;
+        if (what.isEmpty() || (!named.isEmpty() && named.last() == what))
+            continue;
+        QVERIFY2(!named.contains(what), qPrintable(QStringLiteral("back to \"%1\"\n").arg(what) + timeline));
+        named << what;
+    }
+
+    // Every "at most" holds: the wait named goes on no longer than that. While it is the stopped
+    // reading's end, it counts down to when that reading's answer is due, not from the connect's
+    // start.
+    for (int i = first; i < samples.size(); ++i) {
+        const Sample& s = samples[i];
+        if (s.what.isEmpty())
+            continue;
+        qint64 namedUntil = endedMs;
+        for (int j = i + 1; j < samples.size(); ++j) {
+            if (samples[j].what != s.what) {
+                namedUntil = samples[j].ms;
+                break;
+            }
+        }
+        QVERIFY2(namedUntil - s.ms <= qint64(s.seconds) * 1000 + kSeenWithinMs,
+                 qPrintable(QStringLiteral("at %1 ms \"%2, at most %3 s\" lasted %4 ms\n")
+                                .arg(s.ms).arg(s.what).arg(s.seconds).arg(namedUntil - s.ms) + timeline));
+        if (s.what == stoppedReading) {
+            QVERIFY2(qint64(s.seconds) * 1000 <= dueMs - s.ms + 2000,
+                     qPrintable(QStringLiteral("at %1 ms: at most %2 s, the answer due in %3 ms\n")
+                                    .arg(s.ms).arg(s.seconds).arg(dueMs - s.ms) + timeline));
+        }
+    }
     m->detachSensor();
 }
 

@@ -239,8 +239,10 @@ private slots:
         const QRegularExpressionMatch bound = QRegularExpression("at most (\\d+) s").match(first->second.text);
         QVERIFY2(bound.hasMatch(), qPrintable(first->second.text));
         const int seconds = bound.captured(1).toInt();
-        const int waitedSeconds = int(first->first / 1000);
-        QVERIFY2(seconds <= kLongBoundMs / 1000 - waitedSeconds && seconds >= kLongBoundMs / 1000 - waitedSeconds - 2,
+        // Never less than what is left of the wait, the line's hold after it counted in, and not
+        // much more.
+        const qint64 leftMs = kLongBoundMs - first->first;
+        QVERIFY2(qint64(seconds) * 1000 >= leftMs && qint64(seconds) * 1000 <= leftMs + platform::kWaitLineHoldMs + 2000,
                  qPrintable(QString("%1 after %2 ms").arg(first->second.text).arg(first->first)));
         QCOMPARE(first->second.text, platform::waitNoticeText(what, seconds * 1000));
         QVERIFY(first->second.text.contains(what));
