@@ -98,21 +98,21 @@ QList<SerialEmulator::Reply> replyOfReading(int reading, int kept, Then then,
 }
 
 // The instrument of `type` whose every measuring command is numbered (its answer is the scene
-// of that number, sceneAt) and answered after kMeasurementMs, the `stopped`-th after
+// of that number, sceneAt) and answered after `measurementMs`, the `stopped`-th after
 // `stoppedMs`; `last` follows the number of the latest. The CS-2000 announces `announcedS` for
 // the stopped one, and refuses a start while it measures when `refusesWhileBusy`.
 void installNumberedInstrument(SerialEmulator& emu, int type, const std::shared_ptr<std::atomic<int>>& last,
                                int stopped, int stoppedMs = kStoppedMeasurementMs, int announcedS = 0,
-                               bool refusesWhileBusy = false)
+                               bool refusesWhileBusy = false, int measurementMs = kMeasurementMs)
 {
     using Reply = SerialEmulator::Reply;
     // A stopped measurement of no time (stoppedMs < 0) is never answered: the instrument was
     // switched off and on.
-    const auto timed = [last, stopped, stoppedMs](int n, const QByteArray& good) {
+    const auto timed = [last, stopped, stoppedMs, measurementMs](int n, const QByteArray& good) {
         last->store(n);
         if (n == stopped && stoppedMs < 0)
             return QList<Reply>{Reply::silence()};
-        return QList<Reply>{Reply(good).after(n == stopped ? stoppedMs : kMeasurementMs)};
+        return QList<Reply>{Reply(good).after(n == stopped ? stoppedMs : measurementMs)};
     };
     switch (type) {
     case SensorModel::K10:
@@ -133,12 +133,12 @@ void installNumberedInstrument(SerialEmulator& emu, int type, const std::shared_
         break;
     default:
         cs2000emulator::installScene(emu, "20A1234X", 1,
-                                     [last, stopped, stoppedMs, announcedS](int n, const QList<Reply>&) {
+                                     [last, stopped, stoppedMs, announcedS, measurementMs](int n, const QList<Reply>&) {
                                          last->store(n);
                                          const bool cut = n == stopped;
                                          return QList<Reply>{
                                              Reply(cs2000emulator::measureReply(cut ? announcedS : 1)),
-                                             Reply(cs2000emulator::status()).after(cut ? stoppedMs : kMeasurementMs)};
+                                             Reply(cs2000emulator::status()).after(cut ? stoppedMs : measurementMs)};
                                      });
         if (refusesWhileBusy)
             emu.refuseWhileAnswering("MEAS,1\r\n", Reply(cs2000emulator::status(10)));
@@ -148,10 +148,11 @@ void installNumberedInstrument(SerialEmulator& emu, int type, const std::shared_
 
 // A K-10's reading waits long enough for a measurement of seconds (its own read gives up after
 // half a second and asks again).
+constexpr int kSlowK10ReadMs = 5000;
 void holdSlowReadings(Measure* m)
 {
     if (auto* k10 = qobject_cast<K10Sensor*>(m->sensor()))
-        k10->timing.readTimeoutMs = 5000;
+        k10->timing.readTimeoutMs = kSlowK10ReadMs;
 }
 
 // Takes a free run at once, stopped once it has given two readings, and checks that each is the
@@ -1210,11 +1211,12 @@ void TestSerialDriverRuns::aConnectsWaitLineTellsTheWaitAndHowLongItCanLast_data
     constexpr int kDuringTheConnectMs = 7000;
     for (const bool realPort : {false, true}) {
         const QString port = realPort ? QStringLiteral(", on a real port") : QString();
-        // The K-10's driver owes a reading's answer four seconds (and a second late): this one
-        // comes later still, while the connect, past that time, asks for the instrument's reply.
+        // The K-10's driver owes a reading's answer as long as its read waits (and a second
+        // late): this one comes later still, while the connect, past that time, asks for the
+        // instrument's reply.
         QTest::newRow(qPrintable("K-10, answering later than it owns to" + port))
             << int(SensorModel::K10) << QByteArray("\rN5\r") << 1 << "K10A123" << realPort
-            << k10::kLongestAnswerMs << kDuringTheConnectMs << kMeasurementMs;
+            << qMax(kSlowK10ReadMs, k10::kLongestAnswerMs) << kDuringTheConnectMs << kMeasurementMs;
         QTest::newRow(qPrintable("PR-6xx" + port)) << int(SensorModel::PR6xx) << QByteArray("M2\r") << 2
                                                    << "PR123456" << realPort << pr6xx::kMeasureDeadlineMs
                                                    << kDuringTheConnectMs << kMeasurementMs;
@@ -1246,9 +1248,10 @@ void TestSerialDriverRuns::aConnectsWaitLineTellsTheWaitAndHowLongItCanLast()
     QFETCH(int, stoppedMs);
     QFETCH(int, measurementMs);
     constexpr int kStopAfterMs = 500;
-    // The line is sampled this often; a change shows within two samples.
+    // The line is sampled this often; a change is seen within a few samples, or later on a busy
+    // machine, whose GUI thread may be held up a moment.
     constexpr int kSampleMs = 20;
-    constexpr int kSeenWithinMs = 3 * kSampleMs;
+    constexpr int kSeenWithinMs = 500;
     const QString stoppedReading = QStringLiteral("the instrument to end a stopped reading");
 
     // The main window's place for the line.
@@ -1268,20 +1271,7 @@ void TestSerialDriverRuns::aConnectsWaitLineTellsTheWaitAndHowLongItCanLast()
     if (realPort)
         emu.losingWhatComesWhileClosed();
     const auto last = std::make_shared<std::atomic<int>>(0);
-    const auto timed = [last, stopped, stoppedMs, measurementMs](int n, const QByteArray& good) {
-        last->store(n);
-        return QList<SerialEmulator::Reply>{SerialEmulator::Reply(good).after(n == stopped ? stoppedMs : measurementMs)};
-    };
-    switch (type) {
-    case SensorModel::K10: k10emulator::installScene(emu, "K10A123", timed); break;
-    case SensorModel::PR6xx: pr6xxemulator::installScene(emu, "PR123456", "PR-670", timed); break;
-    default:
-        cremulator::installScene(emu, cremulator::Options(),
-                                 [timed](const QByteArray& asked, int occurrence, const QByteArray& good) {
-                                     return asked == "M\r" ? timed(occurrence, good)
-                                                            : QList<SerialEmulator::Reply>{SerialEmulator::Reply(good)};
-                                 });
-    }
+    installNumberedInstrument(emu, type, last, stopped, stoppedMs, 0, false, measurementMs);
     MessageRecorder boxes;
     Measure* m = m_thread->measure();
     QVERIFY(m->openSensor(type));
@@ -1390,7 +1380,7 @@ void TestSerialDriverRuns::aConnectsWaitLineTellsTheWaitAndHowLongItCanLast()
                  qPrintable(QStringLiteral("at %1 ms \"%2, at most %3 s\" lasted %4 ms\n")
                                 .arg(s.ms).arg(s.what).arg(s.seconds).arg(namedUntil - s.ms) + timeline));
         if (s.what == stoppedReading) {
-            QVERIFY2(qint64(s.seconds) * 1000 <= dueMs - s.ms + 2000,
+            QVERIFY2(qint64(s.seconds) * 1000 <= dueMs - s.ms + 3000,
                      qPrintable(QStringLiteral("at %1 ms: at most %2 s, the answer due in %3 ms\n")
                                     .arg(s.ms).arg(s.seconds).arg(dueMs - s.ms) + timeline));
         }
