@@ -455,7 +455,7 @@ private slots:
         bool inputDuringTheRead = false;
         bool busyCursorDuringTheWait = false;
         constexpr int kStopAtMs = 400; // the wait has lasted long enough to show the busy pointer
-        QTimer::singleShot(kStopAtMs, this, [&] {
+        const auto input = [&] {
             busyCursorDuringTheWait = QGuiApplication::overrideCursor()
                                       && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
             sinceInput.start();
@@ -473,7 +473,10 @@ private slots:
                 click(other, Qt::LeftButton);
             else
                 press(Qt::Key_Space);
-        });
+        };
+        // Counted from inside the wait, as the busy pointer's clock is (a call queued now runs
+        // once the wait handles its events), however long a busy machine takes to begin it.
+        QTimer::singleShot(0, this, [&, input] { QTimer::singleShot(kStopAtMs, this, input); });
         constexpr int kLongRead = 4000;
         bool stoppedInTheOperation = false;
         qint64 firstReadMs = -1;
