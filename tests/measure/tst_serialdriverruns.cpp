@@ -23,6 +23,7 @@
 #include "serialemulator.h"
 #include "stopduringwait.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -33,6 +34,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -184,12 +186,11 @@ std::unique_ptr<CSensor> makeSerialDriver(int type)
 }
 
 // What a Stop cuts in the serial number table's instruments: the `stopped`-th `command`
-// (connecting included), whose answer comes `stoppedMs` after it.
+// (connecting included), whose answer is held until emu.release().
 struct StoppedReading
 {
     QByteArray command;
     int stopped = 1;
-    int stoppedMs = 0;
 };
 
 // An instrument of `type` that carries `serialField` (the bytes of its serial number field as it
@@ -201,13 +202,9 @@ StoppedReading installSerialCarrier(SerialEmulator& emu, int type, const QByteAr
     StoppedReading r;
     // The PR-6xx measures once while connecting.
     r.stopped = type == SensorModel::PR6xx ? 2 : 1;
-    // Long enough that the answer comes once the connect after the Stop has begun (the CA-210's
-    // close waits a second for it, and the next open a second more for the instrument to settle).
-    r.stoppedMs = type == SensorModel::CA210 ? 3000 : 1500;
     const int stopped = stopping ? r.stopped : 0;
-    const int stoppedMs = r.stoppedMs;
-    const auto timed = [stopped, stoppedMs](int n, const QByteArray& good) {
-        return QList<Reply>{n == stopped ? Reply(good).after(stoppedMs) : Reply(good)};
+    const auto timed = [stopped](int n, const QByteArray& good) {
+        return QList<Reply>{n == stopped ? Reply(good).held() : Reply(good)};
     };
     switch (type) {
     case SensorModel::K10:
@@ -1069,11 +1066,24 @@ void TestSerialDriverRuns::aSerialNumberIsTakenAsTheInstrumentCarriesIt()
         QVERIFY(stop.stopped());
         sensor->close();
         sensor = makeSerialDriver(type);
-        const qint64 connectFrom = emu.msNow();
-        QVERIFY2(sensor->init(), qPrintable(emu.logText()));
+        // The instrument ends the stopped reading once the connect has asked its first question:
+        // that answer comes right before the reply, which it gives in turn, however long a busy
+        // machine took over the stop and the close.
+        const int commandsBefore = emu.commands().size();
+        std::atomic<bool> released{false};
+        std::thread releaser([&] {
+            QElapsedTimer watching;
+            watching.start();
+            while (emu.commands().size() == commandsBefore && watching.elapsed() < 30000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            emu.release();
+            released = emu.commands().size() > commandsBefore;
+        });
+        const bool connected = sensor->init();
+        releaser.join();
+        QVERIFY2(connected, qPrintable(emu.logText()));
         // The case is the one named: the stopped answer came while the connect held the port.
-        const qint64 answeredAt = emu.msWhenSent(cut.command, cut.stopped) + cut.stoppedMs;
-        QVERIFY2(answeredAt > connectFrom, qPrintable(emu.logText()));
+        QVERIFY2(released, qPrintable(emu.logText()));
         const QList<SerialEmulator::LogEntry> log = emu.log();
         QVERIFY2(std::none_of(log.cbegin(), log.cend(), [](const SerialEmulator::LogEntry& e) { return e.lost; }),
                  qPrintable(emu.logText()));
