@@ -329,7 +329,8 @@ private slots:
         QCOMPARE(m_calFinished, 0);
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList());
         if (atInit) {
-            QCOMPARE(generator.initCount(), 1);
+            // The stop cut the INI's wait: the generator may read it only afterwards.
+            QTRY_COMPARE(generator.initCount(), 1);
             QVERIFY(generator.requests().isEmpty());
         }
     }
@@ -383,7 +384,8 @@ private slots:
 
         QVERIFY(runAndWait(m_rec.get(), m, m_thread.get()));
         const int sent = generatorFails ? lastAnswered + 1 : lastAnswered;
-        QCOMPARE(generator.requests().size(), sent);
+        // The last colour's wait failed or was stopped: the generator may read it afterwards.
+        QTRY_COMPARE(generator.requests().size(), sent);
         QCOMPARE(m_rec->patches.size(), sent);
         if (generatorFails) {
             QCOMPARE(m_rec->errors, QStringList{"Network to the Monitor failed!"});

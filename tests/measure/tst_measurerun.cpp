@@ -157,7 +157,9 @@ void TestMeasureRun::generatorFailsToOpen()
     QVERIFY(m_rec->runAndWait(MeasureGamut));
     QCOMPARE(m_rec->events, (QStringList{"started", "error"}));
     QCOMPARE(m_rec->errors, QStringList{kNetworkFailed});
-    QCOMPARE(emulator.initCount(), 1);
+    // The announcement of no level is not waited for in real time: the generator may read the
+    // INI only after the run is over.
+    QTRY_COMPARE(emulator.initCount(), 1);
     QTest::qWait(200);
     QCOMPARE(emulator.exitCount(), 0); // the output is not closed on this path
     QVERIFY(emulator.requests().isEmpty());
@@ -182,7 +184,8 @@ void TestMeasureRun::generatorStopsAcknowledging()
     QCOMPARE(m_rec->events, (QStringList{"started", "error", "stopped"}));
     QCOMPARE(m_thread->measure()->gamutList().size(), 2);
     QCOMPARE(m_sensor->readings(), 2);
-    QCOMPARE(emulator.requests().size(), 3);
+    // The third colour, never acknowledged, may be read by the generator after its wait gave up.
+    QTRY_COMPARE(emulator.requests().size(), 3);
     QCOMPARE(m_rec->finished, 0);
     QTRY_COMPARE(emulator.exitCount(), 1); // a stopped run closes the output too
 }

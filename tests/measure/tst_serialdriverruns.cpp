@@ -16,6 +16,7 @@
 #include "sensors/k10sensor.h"
 #include "sensors/pr6xxprotocol.h"
 #include "sensors/pr6xxsensor.h"
+#include "eventloopwait.h"
 #include "testenv.h"
 #include "virtualclock.h"
 
@@ -44,6 +45,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -61,10 +63,11 @@ constexpr int kStoppedMeasurementMs = 3000;
 constexpr int kMeasurementMs = 1000;
 // A stopped measurement that ends beyond the deadline of an instrument's set-up exchanges (5 s).
 constexpr int kAnswerAfterTheFirstExchangeMs = 8000;
-// A stopped measurement that ends 1.5 s after the stop, while the port is closed, before the
-// connect 3 s after the stop; and one that ends while the connect made at once talks to the
-// instrument, later than a K-10's driver owes it.
-constexpr int kLostAnswerMs = 2000;
+// A stopped measurement that ends once the port has been closed (held until the test lets it out
+// then, however long the stop and the close took), before the connect 3 s after the stop; and
+// one that ends while the connect made at once talks to the instrument, later than a K-10's
+// driver owes it.
+constexpr int kAnswerOnceClosed = -2;
 constexpr int kConnectAfterLostMs = 3000;
 constexpr int kAnswerDuringTheConnectMs = 8000;
 
@@ -99,8 +102,9 @@ QList<SerialEmulator::Reply> replyOfReading(int reading, int kept, Then then,
 
 // The instrument of `type` whose every measuring command is numbered (its answer is the scene
 // of that number, sceneAt) and answered after `measurementMs`, the `stopped`-th after
-// `stoppedMs`; `last` follows the number of the latest. The CS-2000 announces `announcedS` for
-// the stopped one, and refuses a start while it measures when `refusesWhileBusy`.
+// `stoppedMs` (kAnswerOnceClosed: held until emu.release()); `last` follows the number of the
+// latest. The CS-2000 announces `announcedS` for the stopped one, and refuses a start while it
+// measures when `refusesWhileBusy`.
 void installNumberedInstrument(SerialEmulator& emu, int type, const std::shared_ptr<std::atomic<int>>& last,
                                int stopped, int stoppedMs = kStoppedMeasurementMs, int announcedS = 0,
                                bool refusesWhileBusy = false, int measurementMs = kMeasurementMs)
@@ -110,6 +114,8 @@ void installNumberedInstrument(SerialEmulator& emu, int type, const std::shared_
     // switched off and on.
     const auto timed = [last, stopped, stoppedMs, measurementMs](int n, const QByteArray& good) {
         last->store(n);
+        if (n == stopped && stoppedMs == kAnswerOnceClosed)
+            return QList<Reply>{Reply(good).held()};
         if (n == stopped && stoppedMs < 0)
             return QList<Reply>{Reply::silence()};
         return QList<Reply>{Reply(good).after(n == stopped ? stoppedMs : measurementMs)};
@@ -192,12 +198,11 @@ std::unique_ptr<CSensor> makeSerialDriver(int type)
 }
 
 // What a Stop cuts in the serial number table's instruments: the `stopped`-th `command`
-// (connecting included), whose answer comes `stoppedMs` after it.
+// (connecting included), whose answer is held until emu.release().
 struct StoppedReading
 {
     QByteArray command;
     int stopped = 1;
-    int stoppedMs = 0;
 };
 
 // An instrument of `type` that carries `serialField` (the bytes of its serial number field as it
@@ -209,13 +214,9 @@ StoppedReading installSerialCarrier(SerialEmulator& emu, int type, const QByteAr
     StoppedReading r;
     // The PR-6xx measures once while connecting.
     r.stopped = type == SensorModel::PR6xx ? 2 : 1;
-    // Long enough that the answer comes once the connect after the Stop has begun (the CA-210's
-    // close waits a second for it, and the next open a second more for the instrument to settle).
-    r.stoppedMs = type == SensorModel::CA210 ? 3000 : 1500;
     const int stopped = stopping ? r.stopped : 0;
-    const int stoppedMs = r.stoppedMs;
-    const auto timed = [stopped, stoppedMs](int n, const QByteArray& good) {
-        return QList<Reply>{n == stopped ? Reply(good).after(stoppedMs) : Reply(good)};
+    const auto timed = [stopped](int n, const QByteArray& good) {
+        return QList<Reply>{n == stopped ? Reply(good).held() : Reply(good)};
     };
     switch (type) {
     case SensorModel::K10:
@@ -431,7 +432,10 @@ void TestSerialDriverRuns::cs2000FreeRunDeliversTheSpectrum()
     }
     QCOMPARE(m->currentSpectrum(), spectra[1]);
     m->detachSensor();
-    QCOMPARE(emu.commands().last(), QByteArray("RMTS,0\r\n"));
+    // The close leaves remote mode with a farewell, whose reply it waits for only briefly: the
+    // emulator's thread may read the command a moment after the close is over.
+    QVERIFY2(testenv::waitUntil([&] { return emu.commands().last() == "RMTS,0\r\n"; }, 5000),
+             qPrintable(emu.logText()));
 }
 
 void TestSerialDriverRuns::aTooDarkFreeReadingAfterABrightOneHasNoSpectrum_data()
@@ -801,14 +805,14 @@ void TestSerialDriverRuns::aConnectAfterAStoppedReadingIsTheInstruments_data()
     row("CR-250, the answer never given", cr, -1, false, 0);
     row("CA-210, the answer never given", ca, -1, false, 0);
 
-    // On a real port: the stopped answer given 1.5 s after the stop, while the port is closed
-    // (the connect 3 s after the stop); never given (an instrument switched off and on); or 7.5 s
+    // On a real port: the stopped answer given once the port is closed (the connect 3 s after
+    // the stop); never given (an instrument switched off and on); or 7.5 s
     // after it, while the connect made at once talks to the instrument, later than a K-10's
     // driver owes it (a second past the read's five), as an instrument measuring a dark patch
     // may be.
     for (const Instrument& i : {k10, pr, cr, ca}) {
         row(QStringLiteral("%1, the stopped answer given while the port is closed").arg(i.name), i,
-            kLostAnswerMs, true, kConnectAfterLostMs);
+            kAnswerOnceClosed, true, kConnectAfterLostMs);
         row(QStringLiteral("%1, the stopped answer never given").arg(i.name), i, -1, true, 0);
         row(QStringLiteral("%1, the stopped answer given during the connect").arg(i.name), i,
             kAnswerDuringTheConnectMs, true, 0);
@@ -837,8 +841,9 @@ void TestSerialDriverRuns::aConnectAfterAStoppedReadingIsTheInstruments()
     constexpr int kStopAfterMs = 500;
     // What the connect may take beyond the instrument's being busy: its own exchanges, a reading
     // while connecting (PR-6xx), the pause a CA-210 needs after leaving remote mode, and telling
-    // the instrument's reply from an earlier answer.
-    constexpr int kConnectMs = 4000;
+    // the instrument's reply from an earlier answer; with room for a busy machine. A connect that
+    // waited for the stopped reading's deadline would take minutes.
+    constexpr int kConnectMs = 6000;
     SerialEmulator emu;
     emu.bindTo(3);
     if (realPort)
@@ -863,9 +868,23 @@ void TestSerialDriverRuns::aConnectAfterAStoppedReadingIsTheInstruments()
         QVERIFY2(m_rec->waitForEnd(20000), qPrintable(emu.logText()));
         QVERIFY(stop.stopped());
         QVERIFY(m->detachSensor());
+        // The stopped measurement ends now, with the port closed.
+        if (stoppedMs == kAnswerOnceClosed)
+            emu.release();
         QTest::qWait(int(qMax<qint64>(0, connectAfterMs - stop.msSinceStop())));
     }
     QCOMPARE(m_rec->events, (QStringList{"started", "stopped"}));
+    // Busy until its stopped measurement ends, when that answer comes during the connect.
+    const bool answerDuringTheConnect = stoppedMs > kStopAfterMs + connectAfterMs;
+    const bool answerGiven = stoppedMs >= 0 || stoppedMs == kAnswerOnceClosed;
+    const auto answerLost = [&emu] {
+        const QList<SerialEmulator::LogEntry> log = emu.log();
+        return std::any_of(log.cbegin(), log.cend(), [](const SerialEmulator::LogEntry& e) { return e.lost; });
+    };
+    // The answer given while the port is closed goes out when the emulator's thread comes to it,
+    // which a busy machine may hold up past the connect: the connect comes once it has been lost.
+    if (realPort && stoppedMs == kAnswerOnceClosed)
+        QVERIFY2(testenv::waitUntil(answerLost, 5000), qPrintable(emu.logText()));
 
     QSignalSpy serials(m, &Measure::sensorSNChanged);
     QElapsedTimer connecting;
@@ -877,17 +896,13 @@ void TestSerialDriverRuns::aConnectAfterAStoppedReadingIsTheInstruments()
     QCOMPARE(serials.count(), 1);
     QCOMPARE(serials.at(0).at(0).toString(), serial);
     QCOMPARE(boxes.count(), 0);
-    // Busy until its stopped measurement ends, when that answer comes during the connect.
-    const bool answerDuringTheConnect = stoppedMs > kStopAfterMs + connectAfterMs;
     const int busyMs = answerDuringTheConnect ? stoppedMs - kStopAfterMs : 0;
     QVERIFY2(connectMs < busyMs + kConnectMs,
              qPrintable(QStringLiteral("the connect took %1 ms\n").arg(connectMs) + emu.logText()));
     // The case is the one named: on a real port the answer was lost, or came while the port was
     // open again.
-    const QList<SerialEmulator::LogEntry> log = emu.log();
-    const bool lost = std::any_of(log.cbegin(), log.cend(), [](const SerialEmulator::LogEntry& e) { return e.lost; });
-    if (realPort && stoppedMs >= 0)
-        QVERIFY2(lost == !answerDuringTheConnect, qPrintable(emu.logText()));
+    if (realPort && answerGiven)
+        QVERIFY2(answerLost() == !answerDuringTheConnect, qPrintable(emu.logText()));
     QVERIFY(m->loadProfile(profile));
     QCOMPARE(boxes.count(), 0);
 
@@ -1066,11 +1081,24 @@ void TestSerialDriverRuns::aSerialNumberIsTakenAsTheInstrumentCarriesIt()
         QVERIFY(stop.stopped());
         sensor->close();
         sensor = makeSerialDriver(type);
-        const qint64 connectFrom = emu.msNow();
-        QVERIFY2(sensor->init(), qPrintable(emu.logText()));
+        // The instrument ends the stopped reading once the connect has asked its first question:
+        // that answer comes right before the reply, which it gives in turn, however long a busy
+        // machine took over the stop and the close.
+        const int commandsBefore = emu.commands().size();
+        std::atomic<bool> released{false};
+        std::thread releaser([&] {
+            QElapsedTimer watching;
+            watching.start();
+            while (emu.commands().size() == commandsBefore && watching.elapsed() < 30000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            emu.release();
+            released = emu.commands().size() > commandsBefore;
+        });
+        const bool connected = sensor->init();
+        releaser.join();
+        QVERIFY2(connected, qPrintable(emu.logText()));
         // The case is the one named: the stopped answer came while the connect held the port.
-        const qint64 answeredAt = emu.msWhenSent(cut.command, cut.stopped) + cut.stoppedMs;
-        QVERIFY2(answeredAt > connectFrom, qPrintable(emu.logText()));
+        QVERIFY2(released, qPrintable(emu.logText()));
         const QList<SerialEmulator::LogEntry> log = emu.log();
         QVERIFY2(std::none_of(log.cbegin(), log.cend(), [](const SerialEmulator::LogEntry& e) { return e.lost; }),
                  qPrintable(emu.logText()));
@@ -1126,7 +1154,7 @@ void TestSerialDriverRuns::aConnectStoppedInBetweenLeavesTheStoppedReadingOwed()
     constexpr int kConnectAfterTheStopMs = 8000;
     const int stoppedMs = kStopAfterMs + kConnectAfterTheStopMs + intoConnectMs;
     // What the connect may take beyond the instrument's being busy (as a connect after a stop).
-    constexpr int kConnectMs = 4000;
+    constexpr int kConnectMs = 6000;
     // A stopped wait ends within about a second; room for a busy machine.
     constexpr int kStoppedWithinMs = 2500;
     SerialEmulator emu;

@@ -444,7 +444,8 @@ private slots:
         QVERIFY(!client->sendColor(1, 2, 3));
         // It comes back by itself once the generator accepts again.
         QTRY_VERIFY_WITH_TIMEOUT(client->isConnected(), 10000);
-        QCOMPARE(generator->connectionCount(), 2);
+        // The client's side of the connection may be up before the generator has taken it.
+        QTRY_COMPARE(generator->connectionCount(), 2);
     }
 };
 

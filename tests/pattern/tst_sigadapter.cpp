@@ -126,14 +126,15 @@ class TestSigAdapter : public QObject
     }
 
     // useGenerator with a generator that takes colours and acknowledges none; the output is
-    // opened first when `open` (the generator answers its INI).
+    // opened first when `open` (the generator answers its INI, let in however long the loopback
+    // takes: the virtual INI wait lives only a slice of real time).
     static bool useSilentGenerator(SigAdapter& adapter, PatternGeneratorEmulator& generator, bool open)
     {
         generator.answerRequests = false;
         if (!useGenerator(adapter, generator))
             return false;
         VirtualClock opening(5);
-        return !open || adapter.startPattern();
+        return !open || openWithReplies(adapter, generator);
     }
 
     // useGenerator, with `stopped` as the operator's stop that the adapter's waits ask after.
@@ -429,7 +430,7 @@ private slots:
         QVERIFY(useGenerator(adapter, generator));
 
         VirtualClock clock(100);
-        QVERIFY(adapter.startPattern());
+        QVERIFY(openWithReplies(adapter, generator));
         QCOMPARE(clock.requested(), QList<int>{2000}); // the full wait, however fast the reply
         QCOMPARE(SigAdapter::fullScale, 1023);
         QCOMPARE(SigAdapter::levelCount(), 1024);
@@ -470,12 +471,15 @@ private slots:
         QVERIFY(useGenerator(adapter, generator));
         {
             VirtualClock startClock(100);
-            QVERIFY(adapter.startPattern());
+            QVERIFY(openWithReplies(adapter, generator));
         }
         generator.holdReplies = true;
         // Inside the virtual wait that reaches the time: send the reply and let it arrive, so the
         // boundary rows do not depend on how fast the loopback is.
         const auto acknowledge = [&] {
+            // The generator reads the colour as the loopback brings it, which a busy machine may
+            // hold up past the virtual time.
+            testenv::waitUntil([&] { return !generator.pending().isEmpty(); }, 5000);
             generator.releaseHeld();
             QElapsedTimer real;
             real.start();
@@ -496,8 +500,11 @@ private slots:
                 QCOMPARE(clock.elapsed(), qint64(ackAfterMs));
             }
         }
-        if (ackAfterMs < 0) // the second request carries a number of its own
+        if (ackAfterMs < 0) { // the second request carries a number of its own
+            // Unacknowledged, it may not have been read yet when its wait gave up.
+            QTRY_COMPARE(generator.requests().size(), 2);
             QCOMPARE(generator.requests().at(1).sequence, generator.requests().at(0).sequence + 1);
+        }
     }
 
     void aStopEndsTheGeneratorsWaitsWithoutAFailure_data()
@@ -571,6 +578,9 @@ private slots:
         // Sends the oldest late reply and lets the client read it.
         const auto answerLate = [&] {
             const int before = readReplies();
+            // A reply held back for the colour just sent is there once the generator has read it,
+            // which a busy machine may hold up past the virtual time.
+            testenv::waitUntil([&] { return generator.lateCount() > 0; }, 5000);
             if (generator.answerLate())
                 testenv::waitUntil([&] { return readReplies() > before; }, 5000);
         };
@@ -596,7 +606,8 @@ private slots:
         }
         QCOMPARE(generator.lateCount(), 0);
         QCOMPARE(readReplies(), ownAckAtMs >= 0 ? 2 : 1); // the stale one was read, and skipped
-        QCOMPARE(generator.requests().size(), 2);
+        // A colour never acknowledged may not have been read yet when its wait gave up.
+        QTRY_COMPARE(generator.requests().size(), 2);
         QCOMPARE(generator.requests().at(1).sequence, generator.requests().at(0).sequence + 1);
     }
 
@@ -639,7 +650,9 @@ private slots:
         QCOMPARE(waits.last(), 2000);
 
         adapter.chgPattenColor(0.5, 0.5, 0.5, 0, 0);
-        QCOMPARE(generator.requests().size(), 1);
+        // Its acknowledgement is waited for under the virtual clock, which a busy machine may
+        // outlast: the generator may read the colour only after the wait.
+        QTRY_COMPARE(generator.requests().size(), 1);
         QCOMPARE(generator.requests().first().r, 128); // half of 255, not full white of 510
     }
 

@@ -221,9 +221,13 @@ private slots:
         QVERIFY2(rightAfter.text.isEmpty(), qPrintable(rightAfter.text)); // gone with the wait
 
         const QPair<qint64, Shown>* first = nullptr;
+        qint64 lastWithout = 0; // the last sample before the notice showed
         for (const auto& sample : samples) {
-            if (sample.second.text.isEmpty())
+            if (sample.second.text.isEmpty()) {
+                if (!first)
+                    lastWithout = sample.first;
                 continue;
+            }
             // Never before the wait has lasted two seconds, never over another window.
             QVERIFY2(sample.first >= platform::kWaitNoticeAfterMs, qPrintable(QString::number(sample.first)));
             QCOMPARE(sample.second.window, holder);
@@ -238,12 +242,19 @@ private slots:
         // What it waits for, the seconds it may still take, and that Esc ends it.
         const QRegularExpressionMatch bound = QRegularExpression("at most (\\d+) s").match(first->second.text);
         QVERIFY2(bound.hasMatch(), qPrintable(first->second.text));
+        // Its text was made between the sample before and this one, which a busy machine may
+        // bring far apart.
         const int seconds = bound.captured(1).toInt();
-        // Never less than what is left of the wait, the line's hold after it counted in, and not
-        // much more.
+        // Never less than what was left of the wait when it was seen; no more than what was left
+        // when it was made, the line's hold after the wait counted in, and the second it rounds up to.
         const qint64 leftMs = kLongBoundMs - first->first;
-        QVERIFY2(qint64(seconds) * 1000 >= leftMs && qint64(seconds) * 1000 <= leftMs + platform::kWaitLineHoldMs + 2000,
-                 qPrintable(QString("%1 after %2 ms").arg(first->second.text).arg(first->first)));
+        const qint64 leftBeforeMs = kLongBoundMs - lastWithout;
+        QVERIFY2(qint64(seconds) * 1000 >= leftMs
+                     && qint64(seconds) * 1000 <= leftBeforeMs + platform::kWaitLineHoldMs + 1500,
+                 qPrintable(QString("%1 after %2 ms, none after %3 ms")
+                                .arg(first->second.text)
+                                .arg(first->first)
+                                .arg(lastWithout)));
         QCOMPARE(first->second.text, platform::waitNoticeText(what, seconds * 1000));
         QVERIFY(first->second.text.contains(what));
         QVERIFY(first->second.text.contains("Esc"));
@@ -384,7 +395,9 @@ private slots:
             pointerOverABox = pointerOverABox || busyPointerShown();
             return int(QMessageBox::Ok);
         });
-        constexpr int kSeriesMs = 1000;
+        // Long enough after the box for the pointer to be seen back, however late a busy machine
+        // brings the box's timer and the samples.
+        constexpr int kSeriesMs = 2500;
         constexpr int kBoxAtMs = 500;
         qint64 boxAt = -1;
         if (box == "during")

@@ -37,7 +37,6 @@ using platform::SerialLine;
 
 namespace {
 
-constexpr int kWaitMs = 600; // the silent instrument's read
 constexpr int kInputAtMs = 100;
 
 // A close as the window system delivers it when the operator closes a window.
@@ -132,7 +131,7 @@ class TestSerialInput : public QObject
 private slots:
     void inputDuringTheWaitIsRefused()
     {
-        SerialEmulator emu; // answers nothing
+        SerialEmulator emu; // answers only what the test sends
         emu.bindTo(4);
         SerialLine line;
         line.setPortName("COM4");
@@ -165,9 +164,12 @@ private slots:
             otherOpenDuringTheWait = other.isVisible();
             ownClosedDuringTheWait = !own.isVisible();
             inputSent = true;
+            emu.send("K"); // ends the wait
         });
-        const QByteArray got = line.read(8, kWaitMs);
-        QVERIFY(got.isEmpty());
+        // The instrument answers once the input is in, however late a busy machine brings the
+        // timer: the wait is still there then.
+        const QByteArray got = line.read(1, 10000);
+        QCOMPARE(got, QByteArray("K"));
         QVERIFY(inputSent); // the wait handled its events: the timer fired during it
 
         QCOMPARE(clicks, 0);
@@ -450,9 +452,10 @@ private slots:
         };
 
         QElapsedTimer sinceInput;
+        bool inputDuringTheRead = false;
         bool busyCursorDuringTheWait = false;
         constexpr int kStopAtMs = 400; // the wait has lasted long enough to show the busy pointer
-        QTimer::singleShot(kStopAtMs, this, [&] {
+        const auto input = [&] {
             busyCursorDuringTheWait = QGuiApplication::overrideCursor()
                                       && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
             sinceInput.start();
@@ -470,13 +473,21 @@ private slots:
                 click(other, Qt::LeftButton);
             else
                 press(Qt::Key_Space);
-        });
+        };
+        // Counted from inside the wait, as the busy pointer's clock is (a call queued now runs
+        // once the wait handles its events), however long a busy machine takes to begin it.
+        QTimer::singleShot(0, this, [&, input] { QTimer::singleShot(kStopAtMs, this, input); });
         constexpr int kLongRead = 4000;
         bool stoppedInTheOperation = false;
+        qint64 firstReadMs = -1;
         qint64 secondReadMs = -1;
         {
             const platform::GuiThreadBusy operation;
+            QElapsedTimer first;
+            first.start();
             QVERIFY(line.read(8, kLongRead).isEmpty());
+            firstReadMs = first.elapsed();
+            inputDuringTheRead = sinceInput.isValid();
             stoppedInTheOperation = platform::operatorStopRequested();
             QElapsedTimer second;
             second.start();
@@ -491,7 +502,9 @@ private slots:
             QVERIFY2(sinceInput.elapsed() < 1500, qPrintable(QString::number(sinceInput.elapsed())));
             QVERIFY2(secondReadMs < 500, qPrintable(QString::number(secondReadMs)));
         } else {
-            QVERIFY(sinceInput.elapsed() >= kLongRead - kStopAtMs - 100);
+            // The read went on to its time-out, however late a busy machine brought the input.
+            QVERIFY(inputDuringTheRead);
+            QVERIFY2(firstReadMs >= kLongRead - 100, qPrintable(QString::number(firstReadMs)));
         }
         // The stop went with the operation, and so did the busy pointer; the refused click was
         // not acted on, and a close asked for meanwhile came once the operation was over.

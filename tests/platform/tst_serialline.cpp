@@ -2,6 +2,7 @@
 // reads that join fragments, flushing, the answers owed (across a close too) and the farewell, an
 // unplugged device, and use from two threads. The instrument side is a pseudo-terminal emulator.
 #include "platform/serialline.h"
+#include "eventloopwait.h"
 #include "logcapture.h"
 #include "serialemulator.h"
 #include "testenv.h"
@@ -24,8 +25,9 @@ using platform::SerialLine;
 
 namespace {
 
-// Short enough to keep the tests quick, long enough for a loaded machine to deliver a reply.
-constexpr int kTimeoutMs = 300;
+// Short enough to keep the tests quick, long enough for a loaded machine to deliver a reply: the
+// emulator's thread may come to a reply due at once a few hundred milliseconds late.
+constexpr int kTimeoutMs = 1000;
 // An instrument's own deadline for an exchange: waiting it out takes far longer than any bound
 // below, however busy the machine.
 constexpr int kDeadlineMs = 20000;
@@ -462,26 +464,26 @@ void TestSerialLine::commandDiscardsEarlierAnswers()
 
 void TestSerialLine::answerLateAfterAFailureIsDiscarded_data()
 {
-    QTest::addColumn<SerialEmulator::Reply>("lateReply");
+    QTest::addColumn<QByteArray>("inTime");      // what of the answer comes at once
+    QTest::addColumn<QList<QByteArray>>("late"); // the rest, after the wait gave up, in parts
     QTest::addColumn<int>("readMax");
 
-    QTest::newRow("the whole answer after the wait")
-        << SerialEmulator::Reply("LATE01").after(kTimeoutMs + 200) << 6;
-    QTest::newRow("the tail of an answer cut by the wait")
-        << SerialEmulator::Reply("LATE01").split(2, kTimeoutMs + 200) << 6;
+    QTest::newRow("the whole answer after the wait") << QByteArray() << QList<QByteArray>{"LATE01"} << 6;
+    QTest::newRow("the tail of an answer cut by the wait") << QByteArray("LA") << QList<QByteArray>{"TE01"} << 6;
     QTest::newRow("a long answer still coming when the next command is due")
-        << SerialEmulator::Reply(QByteArray(600, 'L')).after(kTimeoutMs + 100).split(300, 30) << 600;
+        << QByteArray() << QList<QByteArray>{QByteArray(300, 'L'), QByteArray(300, 'L')} << 600;
 }
 
 // The first exchange gives up before its answer is through; the driver says so and asks again at
 // once. The late answer lands before the second command goes out, not after it.
 void TestSerialLine::answerLateAfterAFailureIsDiscarded()
 {
-    QFETCH(SerialEmulator::Reply, lateReply);
+    QFETCH(QByteArray, inTime);
+    QFETCH(QList<QByteArray>, late);
     QFETCH(int, readMax);
     SerialEmulator emu;
     emu.bindTo(2);
-    emu.once("Q\r", lateReply);
+    emu.once("Q\r", inTime.isEmpty() ? SerialEmulator::Reply::silence() : SerialEmulator::Reply(inTime));
     emu.on("Q\r", SerialEmulator::Reply(QByteArray("GOOD02")));
     SerialLine line;
     line.setPortName("COM2");
@@ -489,6 +491,11 @@ void TestSerialLine::answerLateAfterAFailureIsDiscarded()
 
     QCOMPARE(line.sendCommand("Q\r"), qint64(2));
     QVERIFY(line.read(readMax, kTimeoutMs).size() < readMax);
+    // The rest goes out once the wait has given up, however busy the machine (a delay in the
+    // emulator's schedule would let it come in time), and a moment after it: while the next
+    // command waits for it.
+    for (int i = 0; i < late.size(); ++i)
+        emu.send(late.at(i), i == 0 ? 200 : 30);
     // An instrument that may answer up to a second late: owed for that and a second more.
     line.replyFailed(1000);
     QCOMPARE(line.sendCommand("Q\r"), qint64(2));
@@ -772,7 +779,12 @@ void TestSerialLine::answersOwedAtACloseAreNotAwaitedAfterTheNextOpen()
     QVERIFY(bench.line->read(6, 100).isEmpty());
     bench.line->replyFailed(kDeadlineMs);
     bench.line->close();
-    QTest::qWait(600); // the answer comes meanwhile
+    // The answer comes meanwhile, on the emulator's schedule, which a busy machine may hold up:
+    // the open waits until it has gone out (or been lost), and a moment more for the device to
+    // hold it.
+    QVERIFY2(testenv::waitUntil([&] { return bench.emu->logText().contains("LATE01"); }, 5000),
+             qPrintable(bench.emu->logText()));
+    QTest::qWait(50);
 
     QVERIFY(bench.reopen(reopen));
     QVERIFY(!bench.line->owesAnswers());
@@ -915,14 +927,19 @@ void TestSerialLine::aFarewellWaitsASecondAtMostAndItsAnswerStaysOwed()
     QVERIFY(bench.line->farewell("BYE\r", 2, SerialLine::kFarewellMs).isEmpty());
     const qint64 took = clock.elapsed();
     QVERIFY2(took < 2000, qPrintable(QString::number(took)));
-    QTRY_COMPARE_WITH_TIMEOUT(bench.emu->count("BYE\r"), 1, 2000);
+    // Nothing waited for the farewell's reply: the emulator's thread may not have read it yet.
+    QVERIFY2(testenv::waitUntil([&] { return bench.emu->count("BYE\r") == 1; }, 5000),
+             qPrintable(bench.emu->logText()));
     bench.line->close();
 
     QVERIFY(bench.reopen(Reopen::NewLine));
     QVERIFY(!bench.line->owesAnswers());
     QVERIFY(bench.line->earlierAnswersMayCome());
     if (replyAfterMs >= 0) {
-        // The farewell's reply comes after the open, as the first exchange's would.
+        // The farewell's reply comes after the open, as the first exchange's would, on the
+        // emulator's schedule: the line is let fall quiet once it has come.
+        QVERIFY2(testenv::waitUntil([&] { return bench.emu->logText().contains("<< OK"); }, replyAfterMs + 5000),
+                 qPrintable(bench.emu->logText()));
         QVERIFY(bench.line->settle(replyAfterMs, replyAfterMs + 2000));
         QVERIFY2(bench.emu->count("BYE\r") == 1 && bench.emu->logText().contains("<< OK"),
                  qPrintable(bench.emu->logText()));
@@ -1139,7 +1156,7 @@ void TestSerialLine::nothingFollowsTellsAReplyFollowedAtOnce_data()
     QTest::newRow("nothing follows") << -1 << true;
     QTest::newRow("another answer right behind it") << 0 << false;
     QTest::newRow("more a moment later") << 100 << false;
-    QTest::newRow("more only well after the gap") << 1500 << true;
+    QTest::newRow("more only well after the gap") << 2500 << true;
 }
 
 // A reply read to its length may be an earlier answer with this command's own right behind it:
@@ -1149,7 +1166,8 @@ void TestSerialLine::nothingFollowsTellsAReplyFollowedAtOnce()
 {
     QFETCH(int, followsAfterMs);
     QFETCH(bool, alone);
-    constexpr int kGapMs = 300;
+    // Far longer than the emulator's thread may be held up between two answers due a moment apart.
+    constexpr int kGapMs = 1000;
     SerialEmulator emu;
     emu.bindTo(2);
     QList<SerialEmulator::Reply> replies{SerialEmulator::Reply("LATE01")};
@@ -1163,8 +1181,13 @@ void TestSerialLine::nothingFollowsTellsAReplyFollowedAtOnce()
     QCOMPARE(line.sendCommand("Q\r"), qint64(2));
     QCOMPARE(line.read(6, 2000), QByteArray("LATE01"));
     QCOMPARE(line.nothingFollows(kGapMs), alone);
-    if (followsAfterMs > kGapMs)
-        QTest::qWait(followsAfterMs); // what came after the gap goes before the next command
+    if (followsAfterMs > kGapMs) {
+        // What came after the gap goes before the next command: it has gone out on the
+        // emulator's schedule, which a busy machine may hold up, and reached the line.
+        QVERIFY2(testenv::waitUntil([&] { return emu.logText().contains("<< GOOD02"); }, followsAfterMs + 5000),
+                 qPrintable(emu.logText()));
+        QTest::qWait(50);
+    }
     QCOMPARE(line.sendCommand("Q\r"), qint64(2));
     QCOMPARE(line.read(6, 2000), QByteArray("OWN003"));
 }
@@ -1179,9 +1202,9 @@ void TestSerialLine::settleReadsUntilTheLineFallsQuiet_data()
     QTest::addColumn<int>("maxMs");
 
     QTest::newRow("a quiet line") << 0 << 0 << 5000 << false << 0 << 1200;
-    QTest::newRow("a burst in pieces, then quiet") << 5 << 100 << 5000 << false << 400 << 2000;
-    QTest::newRow("a line that chatters on: the bound") << 40 << 100 << 1500 << false << 1400 << 2900;
-    QTest::newRow("a line that chatters on: a stop") << 40 << 100 << 20000 << true << 0 << 2500;
+    QTest::newRow("a burst in pieces, then quiet") << 5 << 50 << 5000 << false << 600 << 2000;
+    QTest::newRow("a line that chatters on: the bound") << 40 << 50 << 1500 << false << 1400 << 2900;
+    QTest::newRow("a line that chatters on: a stop") << 40 << 50 << 20000 << true << 0 << 2500;
 }
 
 // Letting the line fall quiet reads off what comes until nothing has come for the quiet time;
@@ -1194,11 +1217,13 @@ void TestSerialLine::settleReadsUntilTheLineFallsQuiet()
     QFETCH(bool, stopped);
     QFETCH(int, minMs);
     QFETCH(int, maxMs);
-    constexpr int kQuietMs = 300;
+    // Far longer than the chunks are apart, however late the emulator's thread comes to one.
+    constexpr int kQuietMs = 500;
     StoppableExchange bench(0);
     QVERIFY(bench.line.open());
+    // Each after those before it (the emulator sends in turn): one every `apartMs`.
     for (int i = 0; i < chunks; ++i)
-        bench.emu.send("chatter", i * apartMs);
+        bench.emu.send("chatter", i == 0 ? 0 : apartMs);
     QElapsedTimer clock;
     clock.start();
     std::unique_ptr<StopLater> stopper;

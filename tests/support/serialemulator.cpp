@@ -175,6 +175,19 @@ void SerialEmulator::unplug()
     wake();
 }
 
+void SerialEmulator::release()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        const qint64 t = now();
+        for (Pending& p : m_pending) {
+            if (p.dueMs >= kHeldMs)
+                p.dueMs = t + (p.dueMs - kHeldMs);
+        }
+    }
+    wake();
+}
+
 void SerialEmulator::losingWhatComesWhileClosed()
 {
     QMutexLocker lock(&m_mutex);
@@ -275,6 +288,8 @@ void SerialEmulator::schedule(const QList<Reply>& replies, qint64 at, bool inTur
             at = qMax(at, p.dueMs);
     }
     for (const Reply& r : replies) {
+        if (r.isHeld)
+            at = qMax(at, kHeldMs);
         at += qMax(0, r.delayMs);
         if (!r.garbageBytes.isEmpty())
             add(at, r.garbageBytes, false);

@@ -13,6 +13,7 @@
 //   k10.once("\rN5\r", Reply::unplug());                 // close the master: the cable is pulled
 //   cs.on("MEAS,0\r\n", Reply("OK00\r\n").cuttingShort()); // an abort: what was owed goes now
 //   cs.refuseWhileAnswering("MEAS,1\r\n", Reply("ER10\r\n")); // busy while an answer is due
+//   ca.once("XYZ\r\n", Reply(answer).held());            // ... until ca.release()
 //
 // Commands are recognised in the received byte stream (bytes before a known command are kept in
 // the log and dropped). One-shot answers are used first, in the order given, then the standing
@@ -74,6 +75,13 @@ public:
             cutsShort = true;
             return *this;
         }
+        // Kept back, with every answer given in turn after it, until release(): an instrument
+        // busy until the moment a test chooses (once the driver has closed the port, say).
+        Reply& held()
+        {
+            isHeld = true;
+            return *this;
+        }
 
         QByteArray bytes;
         int delayMs = 0;
@@ -82,6 +90,7 @@ public:
         QByteArray garbageBytes;
         bool closeMaster = false;
         bool cutsShort = false;
+        bool isHeld = false;
     };
 
     // Answers worked out from the command (for replies that depend on what was asked).
@@ -118,6 +127,9 @@ public:
     void send(const QByteArray& bytes, int delayMs = 0);
     // Closes the master now: the slave side sees a hang-up.
     void unplug();
+    // What held() kept back goes now, as it would have gone had it been due now (and what is in
+    // turn behind it as far after it as it was due).
+    void release();
     // From now on what the instrument sends while the driver does not hold the port open is lost,
     // as on a real port. Call it before the driver opens the port.
     void losingWhatComesWhileClosed();
@@ -144,6 +156,8 @@ private:
     // Longer than the grain of the clock the kernel stamps device nodes with (a jiffy, 4 ms at
     // 250 Hz; 10 ms at 100 Hz).
     static constexpr int kNodeTimeGrainMs = 20;
+    // Where held replies wait, in the log's milliseconds: beyond any test's life.
+    static constexpr qint64 kHeldMs = qint64(1) << 50;
 
     struct Rule
     {
