@@ -4,9 +4,11 @@
 #include "sensors/crsensor.h"
 
 #include "cremulator.h"
+#include "eventloopwait.h"
 #include "messagerecorder.h"
 #include "platform/serialline.h"
 #include "serialemulator.h"
+#include "stopduringwait.h"
 #include "testenv.h"
 
 #include <QElapsedTimer>
@@ -26,6 +28,9 @@ namespace {
 using Reply = SerialEmulator::Reply;
 using cremulator::Xyz;
 const Xyz kColour{95.05, 100.0, 108.9};
+// The longest the emulator's thread may take, on a busy machine, to read a command the driver
+// wrote and got no answer to.
+constexpr int kArrivalMs = 5000;
 
 CRXXXCensor::Timing quickTiming()
 {
@@ -540,8 +545,10 @@ void TestCRSensor::readings()
     // bound, which a driver waiting out its default deadline of minutes, or never giving up,
     // exceeds.
     QVERIFY2(clock.elapsed() < 20000, qPrintable(emu.logText()));
-    // One measurement, not repeated when it fails.
-    QCOMPARE(emu.count("M\r") - triggersBefore, 1);
+    // One measurement, not repeated when it fails. One left unanswered may not have been read
+    // by the instrument yet.
+    QVERIFY2(testenv::waitUntil([&] { return emu.count("M\r") - triggersBefore == 1; }, kArrivalMs),
+             qPrintable(emu.logText()));
     if (outcome == "colour") {
         QVERIFY2(near(c[1], 2 * kColour.y), qPrintable(emu.logText()));
         QCOMPARE(raw.count(), 1);
@@ -733,9 +740,10 @@ void TestCRSensor::aStopEndsTheWaitForASilentInstrument()
 {
     QFETCH(QByteArray, silent);
     const bool identifying = silent == "RC ID\r";
-    // Declared before the sensor: its stop check must outlive the sensor's line.
-    QElapsedTimer clock;
     SerialEmulator emu;
+    // The stop falls inside the wait for the answer that never comes, once the instrument has the
+    // command. Declared before the sensor: its stop check must outlive the sensor's line.
+    StopDuringWait stop(emu, silent, 1, 300);
     emu.bindTo(1);
     cremulator::install(emu, cremulator::Options(), {kColour});
     MessageRecorder boxes;
@@ -750,8 +758,7 @@ void TestCRSensor::aStopEndsTheWaitForASilentInstrument()
     // bound.
     sensor.timing = CRXXXCensor::Timing();
     sensor.timing.initDeadlineMs = 60000;
-    clock.start();
-    sensor.setStopCheck([&clock] { return clock.elapsed() > 300; });
+    sensor.setStopCheck(stop.check());
 
     if (identifying) {
         QVERIFY(!sensor.init());
@@ -762,8 +769,8 @@ void TestCRSensor::aStopEndsTheWaitForASilentInstrument()
         // Given up at once: the values are not asked for.
         QCOMPARE(emu.commands(), QList<QByteArray>{"M\r"});
     }
-    const qint64 took = clock.elapsed();
-    QVERIFY2(took < 2500, qPrintable(QString::number(took)));
+    QVERIFY(stop.stopped());
+    QVERIFY2(stop.msSinceStop() < 2500, qPrintable(QString::number(stop.msSinceStop())));
 }
 
 void TestCRSensor::closeEmptiesTheLists()
