@@ -3,6 +3,7 @@
 #include "sensors/pr6xxsensor.h"
 
 #include "cutreplies.h"
+#include "eventloopwait.h"
 #include "logcapture.h"
 #include "messagerecorder.h"
 #include "platform/serialline.h"
@@ -31,6 +32,9 @@ const Xyz kColour{95.05, 100.0, 108.9};
 const QList<Xyz> kScene{{90.0, 100.0, 105.0}, {95.0, 101.0, 108.0}, {96.0, 102.0, 109.0},
                         {97.0, 103.0, 110.0}, {98.0, 104.0, 111.0}};
 const Xyz kStale{50.0, 50.0, 50.0};
+// The longest the emulator's thread may take, on a busy machine, to read a command the driver
+// wrote and got no answer to.
+constexpr int kArrivalMs = 5000;
 
 PR6xxSensor::Timing quickTiming()
 {
@@ -536,9 +540,13 @@ void TestPR6xxSensor::readingOutcomes()
     // Each exchange ends by its deadline: a few seconds at most even on a busy machine, far below
     // the bound, which a driver that waited out a minute-long deadline, or never gave up, exceeds.
     QVERIFY2(clock.elapsed() < 20000, qPrintable(emu.logText()));
-    // One measurement, no retries; the lists only after a measurement that gave a colour.
-    QCOMPARE(emu.count("M2\r") - measuresBefore, 1);
-    QCOMPARE(emu.count("D9\r") - darksBefore, outcome == "colour" ? 1 : 0);
+    // One measurement, no retries; the lists only after a measurement that gave a colour. A
+    // command left unanswered may not have been read by the instrument yet.
+    QVERIFY2(testenv::waitUntil([&] { return emu.count("M2\r") - measuresBefore == 1; }, kArrivalMs),
+             qPrintable(emu.logText()));
+    const int darks = outcome == "colour" ? 1 : 0;
+    QVERIFY2(testenv::waitUntil([&] { return emu.count("D9\r") - darksBefore == darks; }, kArrivalMs),
+             qPrintable(emu.logText()));
     if (outcome == "colour") {
         QVERIFY2(near(c[1], 2 * kColour.y), qPrintable(emu.logText()));
         QCOMPARE(raw.count(), 1); // through the correction, also without a spectrum
