@@ -659,7 +659,7 @@ void TestCA210SensorCOM::closeWithASilentInstrumentTakesASecondAtMost()
     QVERIFY2(took < 2000, qPrintable(QString::number(took)));
     QVERIFY(!sensor->connected);
     QVERIFY(!sensor->port->isOpen());
-    QTRY_VERIFY2_WITH_TIMEOUT(emu.count("COM,0\r\n") == 1, qPrintable(emu.logText()), 2000);
+    QTRY_VERIFY2_WITH_TIMEOUT(emu.count("COM,0\r\n") == 1, qPrintable(emu.logText()), kArrivalMs);
 }
 
 QV_TEST_MAIN_WIDGETS(TestCA210SensorCOM)
