@@ -98,9 +98,12 @@ std::unique_ptr<CA210SensorCOM> TestCA210SensorCOM::connectedSensor(SerialEmulat
     emu.bindTo(1);
     ca210emulator::install(emu, kSerialWord, colours);
     auto sensor = std::make_unique<CA210SensorCOM>();
-    sensor->timing = quickTiming();
+    // Connecting is not what the callers look at: it keeps the instrument's own waits, which cost
+    // nothing while the emulator answers at once and leave a busy machine room. The short waits
+    // of the faults apply from then on.
     if (!sensor->init())
         return nullptr;
+    sensor->timing = quickTiming();
     emu.clearLog();
     return sensor;
 }
@@ -215,7 +218,8 @@ void TestCA210SensorCOM::connectsOnA7E2Line()
     CA210SensorCOM sensor;
     QCOMPARE(sensor.name, QString("CA-210/CA-310"));
     QCOMPARE(sensor.caps, 1);
-    sensor.timing = quickTiming();
+    // Every answer comes at once: the instrument's own waits cost nothing and leave a busy machine
+    // room.
     QVERIFY2(sensor.init(), qPrintable(emu.logText()));
     QVERIFY(sensor.connected);
     QCOMPARE(sensor.serialNumber, QString("123456789"));

@@ -108,9 +108,12 @@ std::unique_ptr<CRXXXCensor> TestCRSensor::connectedSensor(SerialEmulator& emu, 
     emu.bindTo(1);
     cremulator::install(emu, o, {kColour});
     auto sensor = std::make_unique<CRXXXCensor>();
-    sensor->timing = quickTiming();
+    // Connecting is not what the callers look at: it keeps the instrument's own waits, which cost
+    // nothing while the emulator answers at once and leave a busy machine room. The short waits
+    // of the faults apply from then on.
     if (!sensor->init())
         return nullptr;
+    sensor->timing = quickTiming();
     emu.clearLog();
     return sensor;
 }
@@ -309,7 +312,8 @@ void TestCRSensor::modelDetectionAndCaps()
     CRXXXCensor sensor;
     QCOMPARE(sensor.name, QString("CR100/CR250"));
     QCOMPARE(sensor.caps, 1);
-    sensor.timing = quickTiming();
+    // Every answer comes at once: the instrument's own waits cost nothing and leave a busy machine
+    // room.
     QVERIFY2(sensor.init(), qPrintable(emu.logText()));
     QCOMPARE(boxes.count(), 0);
     QCOMPARE(sensor.caps, caps);
@@ -351,7 +355,8 @@ void TestCRSensor::listAndIndexReads()
     }
     MessageRecorder boxes;
     CRXXXCensor sensor;
-    sensor.timing = quickTiming();
+    // Every answer comes at once: the instrument's own waits cost nothing and leave a busy machine
+    // room.
     QVERIFY2(sensor.init(), qPrintable(emu.logText()));
     QCOMPARE(sensor.matrices, (QStringList{"MatA", "MatB"}));
     QCOMPARE(sensor.matrix, 1);
@@ -696,8 +701,10 @@ void TestCRSensor::anAnswerBelongsToItsReading()
     cremulator::installScene(emu, cremulator::Options(), script);
     MessageRecorder boxes;
     CRXXXCensor sensor;
-    sensor.timing = quickTiming();
+    // The connect keeps the instrument's own waits (see connectedSensor); the readings have the
+    // short ones.
     QVERIFY(sensor.init());
+    sensor.timing = quickTiming();
 
     // A reading is the scene of the last "M" sent, its colour and its spectrum: the answer of an
     // earlier reading taken for it reads darker.

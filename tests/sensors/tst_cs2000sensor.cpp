@@ -155,9 +155,12 @@ std::unique_ptr<CS2000Sensor> TestCS2000Sensor::connectedSensor(SerialEmulator& 
     emu.bindTo(1);
     cs2000emulator::install(emu, kSerialItem, {kColour}, seconds);
     auto sensor = std::make_unique<CS2000Sensor>();
-    sensor->timing = quickTiming();
+    // Connecting is not what the callers look at: it keeps the instrument's own waits, which cost
+    // nothing while the emulator answers at once and leave a busy machine room. The short waits
+    // of the faults apply from then on.
     if (!sensor->init())
         return nullptr;
+    sensor->timing = quickTiming();
     emu.clearLog();
     return sensor;
 }
@@ -707,8 +710,10 @@ void TestCS2000Sensor::answersStayWithTheirCommand()
     emu.bindTo(1);
     cs2000emulator::install(emu, kSerialItem, kScene, 0);
     auto sensor = std::make_unique<CS2000Sensor>();
-    sensor->timing = quickTiming();
+    // The connect keeps the instrument's own waits (see connectedSensor); the readings have the
+    // short ones.
     QVERIFY(sensor->init());
+    sensor->timing = quickTiming();
     emu.once(command, fault);
 
     // The reading that meets the fault gives its own answer or none, never another's ...

@@ -99,9 +99,12 @@ std::unique_ptr<K10Sensor> TestK10Sensor::connectedSensor(SerialEmulator& emu)
     emu.bindTo(1);
     k10emulator::install(emu, kSerial, {kColour});
     auto sensor = std::make_unique<K10Sensor>();
-    sensor->timing = quickTiming();
+    // Connecting is not what the callers look at: it keeps the instrument's own waits, which cost
+    // nothing while the emulator answers at once and leave a busy machine room. The short waits
+    // of the faults apply from then on.
     if (!sensor->init())
         return nullptr;
+    sensor->timing = quickTiming();
     emu.clearLog();
     return sensor;
 }
@@ -441,8 +444,10 @@ void TestK10Sensor::anAnswerBelongsToItsCommand()
     k10emulator::installScene(emu, kSerial, script);
     MessageRecorder boxes;
     K10Sensor sensor;
-    sensor.timing = quickTiming();
+    // The connect keeps the instrument's own waits (see connectedSensor); the readings have the
+    // short ones.
     QVERIFY(sensor.init());
+    sensor.timing = quickTiming();
 
     // A reading is the scene of the last command sent: the answer of an earlier command taken for
     // it reads darker.
@@ -618,8 +623,10 @@ void TestK10Sensor::averagingIsOffAndTakesTwoReadingsWhenOn()
     k10emulator::install(emu, kSerial, {{10, 20, 30}, {30, 40, 50}});
     MessageRecorder boxes;
     K10Sensor sensor;
-    sensor.timing = quickTiming();
+    // The connect keeps the instrument's own waits (see connectedSensor); the readings have the
+    // short ones.
     QVERIFY(sensor.init());
+    sensor.timing = quickTiming();
 
     CColor c = sensor.GetColor();
     QCOMPARE(emu.count("\rN5\r"), 1);

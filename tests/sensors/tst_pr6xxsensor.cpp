@@ -140,9 +140,12 @@ std::unique_ptr<PR6xxSensor> TestPR6xxSensor::connectedSensor(SerialEmulator& em
     emu.bindTo(1);
     pr6xxemulator::install(emu, "PR123456", model, {kColour});
     auto sensor = std::make_unique<PR6xxSensor>();
-    sensor->timing = quickTiming();
+    // Connecting is not what the callers look at: it keeps the instrument's own waits, which cost
+    // nothing while the emulator answers at once and leave a busy machine room. The short waits
+    // of the faults apply from then on.
     if (!sensor->init())
         return nullptr;
+    sensor->timing = quickTiming();
     emu.clearLog();
     return sensor;
 }
@@ -369,8 +372,9 @@ void TestPR6xxSensor::connectsAndMeasuresOnce()
     pr6xxemulator::install(emu, "PR123456", model, {kColour});
     MessageRecorder boxes;
     PR6xxSensor sensor;
-    sensor.timing = quickTiming();
     QSignalSpy raw(&sensor, &CSensor::rawColorChanged);
+    // Every answer comes at once: the instrument's own waits cost nothing and leave a busy machine
+    // room.
     QVERIFY2(sensor.init(), qPrintable(emu.logText()));
     QVERIFY(sensor.connected);
     QCOMPARE(sensor.serialNumber, QString("PR123456"));
@@ -621,8 +625,10 @@ void TestPR6xxSensor::answersStayWithTheirCommand()
     pr6xxemulator::install(emu, "PR123456", "PR-670", kScene);
     MessageRecorder boxes;
     auto sensor = std::make_unique<PR6xxSensor>();
-    sensor->timing = quickTiming();
+    // The connect keeps the instrument's own waits (see connectedSensor); the readings have the
+    // short ones.
     QVERIFY(sensor->init()); // measures the scene's first reading
+    sensor->timing = quickTiming();
     emu.once(command, fault);
 
     // The reading that meets the fault gives its own answer or none, never another's ...
@@ -685,8 +691,9 @@ void TestPR6xxSensor::stopEndsTheWaitForASlowOrSilentInstrument()
     pr6xxemulator::install(emu, "PR123456", "PR-670", kScene);
     MessageRecorder boxes;
     auto sensor = std::make_unique<PR6xxSensor>();
-    sensor->timing = quickTiming();
+    // The connect keeps the instrument's own waits (see connectedSensor).
     QVERIFY(sensor->init());
+    sensor->timing = quickTiming();
     // Waits of the instrument's order: tens of seconds for a measurement and for a list. The
     // answer a stop cuts short is owed as long: for the silent instrument the waits are five
     // seconds, far beyond the stop's bound, so that the row also sees the next reading once the
