@@ -4,6 +4,7 @@
 #include "sensors/ca210comsensor.h"
 
 #include "ca210emulator.h"
+#include "eventloopwait.h"
 #include "messagerecorder.h"
 #include "platform/serialline.h"
 #include "serialemulator.h"
@@ -31,6 +32,9 @@ const QByteArray kSerialWord = "ABCDE123456789";
 // to none of them.
 const QList<Xyz> kScene{{95.0, 101.0, 108.0}, {96.0, 102.0, 109.0}, {97.0, 103.0, 110.0}};
 const Xyz kStale{50.0, 50.0, 50.0};
+// The longest the emulator's thread may take, on a busy machine, to read what the driver wrote
+// without waiting for an answer (a command left unanswered, the farewell of a close).
+constexpr int kArrivalMs = 5000;
 
 CA210SensorCOM::Timing quickTiming()
 {
@@ -94,9 +98,12 @@ std::unique_ptr<CA210SensorCOM> TestCA210SensorCOM::connectedSensor(SerialEmulat
     emu.bindTo(1);
     ca210emulator::install(emu, kSerialWord, colours);
     auto sensor = std::make_unique<CA210SensorCOM>();
-    sensor->timing = quickTiming();
+    // Connecting is not what the callers look at: it keeps the instrument's own waits, which cost
+    // nothing while the emulator answers at once and leave a busy machine room. The short waits
+    // of the faults apply from then on.
     if (!sensor->init())
         return nullptr;
+    sensor->timing = quickTiming();
     emu.clearLog();
     return sensor;
 }
@@ -211,7 +218,8 @@ void TestCA210SensorCOM::connectsOnA7E2Line()
     CA210SensorCOM sensor;
     QCOMPARE(sensor.name, QString("CA-210/CA-310"));
     QCOMPARE(sensor.caps, 1);
-    sensor.timing = quickTiming();
+    // Every answer comes at once: the instrument's own waits cost nothing and leave a busy machine
+    // room.
     QVERIFY2(sensor.init(), qPrintable(emu.logText()));
     QVERIFY(sensor.connected);
     QCOMPARE(sensor.serialNumber, QString("123456789"));
@@ -364,8 +372,11 @@ void TestCA210SensorCOM::readingFaults()
     // the bound, which a driver waiting out its default deadline of minutes, or never giving up,
     // exceeds.
     QVERIFY2(clock.elapsed() < 20000, qPrintable(emu.logText()));
-    // One reading, or two when averaging; a failed one is not repeated.
-    QCOMPARE(emu.count("XYZ\r\n") - measuresBefore, averaging ? 2 : 1);
+    // One reading, or two when averaging; a failed one is not repeated. A command left
+    // unanswered may not have been read by the instrument yet.
+    const int readings = averaging ? 2 : 1;
+    QVERIFY2(testenv::waitUntil([&] { return emu.count("XYZ\r\n") - measuresBefore == readings; }, kArrivalMs),
+             qPrintable(emu.logText()));
     QVERIFY2((c != nullColor) == colour, qPrintable(emu.logText()));
     if (colour)
         QVERIFY(near(c[1], kColour.y));
@@ -549,7 +560,10 @@ void TestCA210SensorCOM::closeLeavesRemoteModeAndTheNextConnectSettles()
     sensor->close();
     QVERIFY(!sensor->connected);
     QVERIFY(!sensor->port->isOpen());
-    QCOMPARE(emu.commands(), QList<QByteArray>{"COM,0\r\n"});
+    // The close does not tell whether the farewell's reply came: the instrument may not have
+    // read it yet.
+    QVERIFY2(testenv::waitUntil([&] { return emu.commands() == QList<QByteArray>{"COM,0\r\n"}; }, kArrivalMs),
+             qPrintable(emu.logText()));
     QCOMPARE(clock.requested(), QList<int>());
 
     auto again = std::make_unique<CA210SensorCOM>();
@@ -587,7 +601,9 @@ void TestCA210SensorCOM::aConnectAtOnceAfterAStoppedReadingWaitsOnlyTheSettle()
     QVERIFY(stop.stopped());
     stop.clear(); // the run's stop is over: the detach says farewell
     sensor->close();
-    QCOMPARE(emu.count("COM,0\r\n"), 1);
+    // Its reply comes after the answer still owed, and nothing waits for it: the instrument reads
+    // the farewell a moment after the close.
+    QVERIFY2(testenv::waitUntil([&] { return emu.count("COM,0\r\n") == 1; }, kArrivalMs), qPrintable(emu.logText()));
     sensor.reset();
 
     auto again = std::make_unique<CA210SensorCOM>();
@@ -647,7 +663,7 @@ void TestCA210SensorCOM::closeWithASilentInstrumentTakesASecondAtMost()
     QVERIFY2(took < 2000, qPrintable(QString::number(took)));
     QVERIFY(!sensor->connected);
     QVERIFY(!sensor->port->isOpen());
-    QTRY_VERIFY2_WITH_TIMEOUT(emu.count("COM,0\r\n") == 1, qPrintable(emu.logText()), 2000);
+    QTRY_VERIFY2_WITH_TIMEOUT(emu.count("COM,0\r\n") == 1, qPrintable(emu.logText()), kArrivalMs);
 }
 
 QV_TEST_MAIN_WIDGETS(TestCA210SensorCOM)

@@ -4,9 +4,11 @@
 #include "sensors/crsensor.h"
 
 #include "cremulator.h"
+#include "eventloopwait.h"
 #include "messagerecorder.h"
 #include "platform/serialline.h"
 #include "serialemulator.h"
+#include "stopduringwait.h"
 #include "testenv.h"
 
 #include <QElapsedTimer>
@@ -26,6 +28,9 @@ namespace {
 using Reply = SerialEmulator::Reply;
 using cremulator::Xyz;
 const Xyz kColour{95.05, 100.0, 108.9};
+// The longest the emulator's thread may take, on a busy machine, to read a command the driver
+// wrote and got no answer to.
+constexpr int kArrivalMs = 5000;
 
 CRXXXCensor::Timing quickTiming()
 {
@@ -103,9 +108,12 @@ std::unique_ptr<CRXXXCensor> TestCRSensor::connectedSensor(SerialEmulator& emu, 
     emu.bindTo(1);
     cremulator::install(emu, o, {kColour});
     auto sensor = std::make_unique<CRXXXCensor>();
-    sensor->timing = quickTiming();
+    // Connecting is not what the callers look at: it keeps the instrument's own waits, which cost
+    // nothing while the emulator answers at once and leave a busy machine room. The short waits
+    // of the faults apply from then on.
     if (!sensor->init())
         return nullptr;
+    sensor->timing = quickTiming();
     emu.clearLog();
     return sensor;
 }
@@ -304,7 +312,8 @@ void TestCRSensor::modelDetectionAndCaps()
     CRXXXCensor sensor;
     QCOMPARE(sensor.name, QString("CR100/CR250"));
     QCOMPARE(sensor.caps, 1);
-    sensor.timing = quickTiming();
+    // Every answer comes at once: the instrument's own waits cost nothing and leave a busy machine
+    // room.
     QVERIFY2(sensor.init(), qPrintable(emu.logText()));
     QCOMPARE(boxes.count(), 0);
     QCOMPARE(sensor.caps, caps);
@@ -346,7 +355,8 @@ void TestCRSensor::listAndIndexReads()
     }
     MessageRecorder boxes;
     CRXXXCensor sensor;
-    sensor.timing = quickTiming();
+    // Every answer comes at once: the instrument's own waits cost nothing and leave a busy machine
+    // room.
     QVERIFY2(sensor.init(), qPrintable(emu.logText()));
     QCOMPARE(sensor.matrices, (QStringList{"MatA", "MatB"}));
     QCOMPARE(sensor.matrix, 1);
@@ -540,8 +550,10 @@ void TestCRSensor::readings()
     // bound, which a driver waiting out its default deadline of minutes, or never giving up,
     // exceeds.
     QVERIFY2(clock.elapsed() < 20000, qPrintable(emu.logText()));
-    // One measurement, not repeated when it fails.
-    QCOMPARE(emu.count("M\r") - triggersBefore, 1);
+    // One measurement, not repeated when it fails. One left unanswered may not have been read
+    // by the instrument yet.
+    QVERIFY2(testenv::waitUntil([&] { return emu.count("M\r") - triggersBefore == 1; }, kArrivalMs),
+             qPrintable(emu.logText()));
     if (outcome == "colour") {
         QVERIFY2(near(c[1], 2 * kColour.y), qPrintable(emu.logText()));
         QCOMPARE(raw.count(), 1);
@@ -689,8 +701,10 @@ void TestCRSensor::anAnswerBelongsToItsReading()
     cremulator::installScene(emu, cremulator::Options(), script);
     MessageRecorder boxes;
     CRXXXCensor sensor;
-    sensor.timing = quickTiming();
+    // The connect keeps the instrument's own waits (see connectedSensor); the readings have the
+    // short ones.
     QVERIFY(sensor.init());
+    sensor.timing = quickTiming();
 
     // A reading is the scene of the last "M" sent, its colour and its spectrum: the answer of an
     // earlier reading taken for it reads darker.
@@ -733,9 +747,10 @@ void TestCRSensor::aStopEndsTheWaitForASilentInstrument()
 {
     QFETCH(QByteArray, silent);
     const bool identifying = silent == "RC ID\r";
-    // Declared before the sensor: its stop check must outlive the sensor's line.
-    QElapsedTimer clock;
     SerialEmulator emu;
+    // The stop falls inside the wait for the answer that never comes, once the instrument has the
+    // command. Declared before the sensor: its stop check must outlive the sensor's line.
+    StopDuringWait stop(emu, silent, 1, 300);
     emu.bindTo(1);
     cremulator::install(emu, cremulator::Options(), {kColour});
     MessageRecorder boxes;
@@ -750,8 +765,7 @@ void TestCRSensor::aStopEndsTheWaitForASilentInstrument()
     // bound.
     sensor.timing = CRXXXCensor::Timing();
     sensor.timing.initDeadlineMs = 60000;
-    clock.start();
-    sensor.setStopCheck([&clock] { return clock.elapsed() > 300; });
+    sensor.setStopCheck(stop.check());
 
     if (identifying) {
         QVERIFY(!sensor.init());
@@ -762,8 +776,8 @@ void TestCRSensor::aStopEndsTheWaitForASilentInstrument()
         // Given up at once: the values are not asked for.
         QCOMPARE(emu.commands(), QList<QByteArray>{"M\r"});
     }
-    const qint64 took = clock.elapsed();
-    QVERIFY2(took < 2500, qPrintable(QString::number(took)));
+    QVERIFY(stop.stopped());
+    QVERIFY2(stop.msSinceStop() < 2500, qPrintable(QString::number(stop.msSinceStop())));
 }
 
 void TestCRSensor::closeEmptiesTheLists()

@@ -4,6 +4,7 @@
 
 #include "cs2000emulator.h"
 #include "cutreplies.h"
+#include "eventloopwait.h"
 #include "logcapture.h"
 #include "messagerecorder.h"
 #include "platform/serialline.h"
@@ -32,6 +33,9 @@ const QList<Xyz> kScene{{95.0, 101.0, 108.0}, {96.0, 102.0, 109.0}, {97.0, 103.0
 const Xyz kStale{50.0, 50.0, 50.0};
 const QByteArray kValues = "MEDR,2,0,01\r\n";
 const QByteArray kBlock2 = "MEDR,1,0,02\r\n";
+// The longest the emulator's thread may take, on a busy machine, to read what the driver wrote
+// without an answer to it (a command left unanswered, the farewell of a close).
+constexpr int kArrivalMs = 5000;
 
 CS2000Sensor::Timing quickTiming()
 {
@@ -151,9 +155,12 @@ std::unique_ptr<CS2000Sensor> TestCS2000Sensor::connectedSensor(SerialEmulator& 
     emu.bindTo(1);
     cs2000emulator::install(emu, kSerialItem, {kColour}, seconds);
     auto sensor = std::make_unique<CS2000Sensor>();
-    sensor->timing = quickTiming();
+    // Connecting is not what the callers look at: it keeps the instrument's own waits, which cost
+    // nothing while the emulator answers at once and leave a busy machine room. The short waits
+    // of the faults apply from then on.
     if (!sensor->init())
         return nullptr;
+    sensor->timing = quickTiming();
     emu.clearLog();
     return sensor;
 }
@@ -444,11 +451,15 @@ void TestCS2000Sensor::initPaths()
         QCOMPARE(boxes.last().title, QString("Open Sensor Error!"));
         QCOMPARE(boxes.last().text, box);
     }
-    // A refused or silent remote mode ends the connect: nothing further is asked.
+    // A refused or silent remote mode ends the connect: nothing further is asked. A command left
+    // unanswered may not have been read by the instrument yet.
+    const auto sentAre = [&emu](const QList<QByteArray>& commands) {
+        return testenv::waitUntil([&] { return emu.commands() == commands; }, kArrivalMs);
+    };
     if (device && !ok)
-        QCOMPARE(emu.commands(), QList<QByteArray>{"RMTS,1\r\n"});
+        QVERIFY2(sentAre({"RMTS,1\r\n"}), qPrintable(emu.logText()));
     if (ok) {
-        QCOMPARE(emu.commands(), (QList<QByteArray>{"RMTS,1\r\n", "IDDR\r\n"}));
+        QVERIFY2(sentAre({"RMTS,1\r\n", "IDDR\r\n"}), qPrintable(emu.logText()));
         const platform::SerialConfig cfg = sensor.port->config();
         QCOMPARE(cfg.baudRate, 9600);
         QCOMPARE(cfg.dataBits, QSerialPort::Data8);
@@ -481,7 +492,9 @@ void TestCS2000Sensor::startMeasureAnnouncesTheMeasuringTime()
     emu.on("MEAS,1\r\n", reply);
     QCOMPARE(sensor->startMeasure(), result);
     QCOMPARE(sensor->measureDelay, delay);
-    QCOMPARE(emu.commands(), QList<QByteArray>{"MEAS,1\r\n"});
+    // Left unanswered, the start may not have been read by the instrument yet.
+    QVERIFY2(testenv::waitUntil([&] { return emu.commands() == QList<QByteArray>{"MEAS,1\r\n"}; }, kArrivalMs),
+             qPrintable(emu.logText()));
 }
 
 void TestCS2000Sensor::readingDeliversColourAndSpectrum()
@@ -568,8 +581,10 @@ void TestCS2000Sensor::readingFaults()
     QCOMPARE(raw.count(), rawEmitted);
     if (rawEmitted)
         QCOMPARE(raw.at(0).at(0).value<CColor>() == nullColor, !colour);
-    // The values are asked for only once the measurement ended, and only once.
-    QCOMPARE(emu.count("MEDR,2,0,01\r\n"), rawEmitted);
+    // The values are asked for only once the measurement ended, and only once. Left unanswered,
+    // they may not have been asked of the instrument yet.
+    QVERIFY2(testenv::waitUntil([&] { return emu.count("MEDR,2,0,01\r\n") == rawEmitted; }, kArrivalMs),
+             qPrintable(emu.logText()));
     // Announced 0 s: the end wait gives up after the margin (800 ms); the data exchanges are short
     // (600 ms each). Normal running stays under 5 s; the faults above take 60 s or for ever. 20 s
     // lies far from both, whatever the load of the machine.
@@ -614,10 +629,11 @@ void TestCS2000Sensor::aRefusedStartTakesNoEndOfAMeasurement()
     QVERIFY2(sensor->GetColor() == nullColor, qPrintable(emu.logText()));
     QCOMPARE(emu.count(kValues), 0);
 
-    // The next reading is its own.
+    // The next reading is its own; its values, answered, are the first asked for.
     QCOMPARE(sensor->startMeasure(), 1000);
     const CColor c = sensor->GetColor();
     QVERIFY2(c != nullColor && near(c[1], kColour.y), qPrintable(emu.logText()));
+    QCOMPARE(emu.count(kValues), 1);
 }
 
 void TestCS2000Sensor::failedSpectralBlockLeavesZeros()
@@ -694,8 +710,10 @@ void TestCS2000Sensor::answersStayWithTheirCommand()
     emu.bindTo(1);
     cs2000emulator::install(emu, kSerialItem, kScene, 0);
     auto sensor = std::make_unique<CS2000Sensor>();
-    sensor->timing = quickTiming();
+    // The connect keeps the instrument's own waits (see connectedSensor); the readings have the
+    // short ones.
     QVERIFY(sensor->init());
+    sensor->timing = quickTiming();
     emu.once(command, fault);
 
     // The reading that meets the fault gives its own answer or none, never another's ...
@@ -813,7 +831,11 @@ void TestCS2000Sensor::stopAndCloseSendTheirCommands()
     sensor->close();
     QVERIFY(!sensor->connected);
     QVERIFY(!sensor->port->isOpen());
-    QCOMPARE(emu.commands(), (QList<QByteArray>{"MEAS,0\r\n", "RMTS,0\r\n"}));
+    // The close does not tell whether the farewell's reply came: the instrument may not have
+    // read it yet.
+    QVERIFY2(testenv::waitUntil(
+                 [&] { return emu.commands() == QList<QByteArray>{"MEAS,0\r\n", "RMTS,0\r\n"}; }, kArrivalMs),
+             qPrintable(emu.logText()));
 }
 
 void TestCS2000Sensor::theEndStatusAnAbortBringsIsNotTheNextStartsReply_data()
@@ -922,7 +944,7 @@ void TestCS2000Sensor::closeWithASilentInstrumentTakesASecondAtMost()
     QVERIFY2(took < 2000, qPrintable(QString::number(took)));
     QVERIFY(!sensor->connected);
     QVERIFY(!sensor->port->isOpen());
-    QTRY_VERIFY2_WITH_TIMEOUT(emu.count("RMTS,0\r\n") == 1, qPrintable(emu.logText()), 2000);
+    QTRY_VERIFY2_WITH_TIMEOUT(emu.count("RMTS,0\r\n") == 1, qPrintable(emu.logText()), kArrivalMs);
 }
 
 QV_TEST_MAIN_WIDGETS(TestCS2000Sensor)

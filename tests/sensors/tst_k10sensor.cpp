@@ -2,6 +2,7 @@
 // and how every fault of the line ends, against the K-10 on a pseudo-terminal.
 #include "sensors/k10sensor.h"
 
+#include "eventloopwait.h"
 #include "k10emulator.h"
 #include "logcapture.h"
 #include "messagerecorder.h"
@@ -27,6 +28,9 @@ namespace {
 using Reply = SerialEmulator::Reply;
 const QByteArray kSerial = "K10A123";
 const k10emulator::Xyz kColour{95.05, 100.0, 108.9};
+// The longest the emulator's thread may take, on a busy machine, to read a command the driver
+// wrote and got no answer to.
+constexpr int kArrivalMs = 5000;
 
 // Short waits for the fault cases: each still longer than the emulator needs to answer. The
 // retries have room for the wait for a late answer before each of them.
@@ -95,9 +99,12 @@ std::unique_ptr<K10Sensor> TestK10Sensor::connectedSensor(SerialEmulator& emu)
     emu.bindTo(1);
     k10emulator::install(emu, kSerial, {kColour});
     auto sensor = std::make_unique<K10Sensor>();
-    sensor->timing = quickTiming();
+    // Connecting is not what the callers look at: it keeps the instrument's own waits, which cost
+    // nothing while the emulator answers at once and leave a busy machine room. The short waits
+    // of the faults apply from then on.
     if (!sensor->init())
         return nullptr;
+    sensor->timing = quickTiming();
     emu.clearLog();
     return sensor;
 }
@@ -282,9 +289,10 @@ void TestK10Sensor::identificationFaultsEndInAMessage()
 
     QCOMPARE(ok, title.isEmpty());
     QCOMPARE(sensor.connected, ok);
-    // The command goes out once; the block is read, never asked for again.
+    // The command goes out once; the block is read, never asked for again. One left unanswered
+    // may not have been read by the instrument yet.
     if (device)
-        QCOMPARE(emu.count("\rP4\r"), 1);
+        QVERIFY2(testenv::waitUntil([&] { return emu.count("\rP4\r") == 1; }, kArrivalMs), qPrintable(emu.logText()));
     // Normal running ends within a second or so (the 1 s deadline of the failing rows); a read that
     // ignores the deadline hangs on a silent instrument, and a complete block waited on to the
     // 30 s deadline takes 30 s. 10 s lies far from both, whatever the load of the machine.
@@ -380,7 +388,9 @@ void TestK10Sensor::measurementFaultsEndInAColourOrTheNullColourWithinTheBound()
     QVERIFY2((c != nullColor) == colour, qPrintable(emu.logText()));
     if (colour)
         QVERIFY(near(c[1], kColour.y));
-    QCOMPARE(emu.count("\rN5\r"), commands);
+    // The last try may have had no answer: the instrument may not have read it yet.
+    QVERIFY2(testenv::waitUntil([&] { return emu.count("\rN5\r") == commands; }, kArrivalMs),
+             qPrintable(emu.logText()));
     // The number of tries is checked above by the commands sent. What remains is that each try
     // ends at its read time-out, and the next waits for its answer only as long as the instrument
     // may take: normal running takes at most maxTries x 300 ms plus two such waits (2.5 s each),
@@ -434,8 +444,10 @@ void TestK10Sensor::anAnswerBelongsToItsCommand()
     k10emulator::installScene(emu, kSerial, script);
     MessageRecorder boxes;
     K10Sensor sensor;
-    sensor.timing = quickTiming();
+    // The connect keeps the instrument's own waits (see connectedSensor); the readings have the
+    // short ones.
     QVERIFY(sensor.init());
+    sensor.timing = quickTiming();
 
     // A reading is the scene of the last command sent: the answer of an earlier command taken for
     // it reads darker.
@@ -499,9 +511,10 @@ void TestK10Sensor::aStopEndsTheWaitForASilentInstrument_data()
 void TestK10Sensor::aStopEndsTheWaitForASilentInstrument()
 {
     QFETCH(bool, identifying);
-    // Declared before the sensor: its stop check must outlive the sensor's line.
-    QElapsedTimer clock;
     SerialEmulator emu;
+    // The stop falls inside the wait for the answer that never comes, once the instrument has the
+    // command. Declared before the sensor: its stop check must outlive the sensor's line.
+    StopDuringWait stop(emu, identifying ? "\rP4\r" : "\rN5\r", 1, 300);
     emu.bindTo(1);
     k10emulator::install(emu, kSerial, {kColour});
     MessageRecorder boxes;
@@ -517,8 +530,7 @@ void TestK10Sensor::aStopEndsTheWaitForASilentInstrument()
     sensor.timing.readTimeoutMs = 20000;
     sensor.timing.identifyDeadlineMs = 60000;
     sensor.timing.retryDeadlineMs = 60000;
-    clock.start();
-    sensor.setStopCheck([&clock] { return clock.elapsed() > 300; });
+    sensor.setStopCheck(stop.check());
 
     if (identifying) {
         QVERIFY(!sensor.init());
@@ -528,8 +540,8 @@ void TestK10Sensor::aStopEndsTheWaitForASilentInstrument()
         // Given up at once: the instrument is not asked again.
         QCOMPARE(emu.count("\rN5\r"), 1);
     }
-    const qint64 took = clock.elapsed();
-    QVERIFY2(took < 2500, qPrintable(QString::number(took)));
+    QVERIFY(stop.stopped());
+    QVERIFY2(stop.msSinceStop() < 2500, qPrintable(QString::number(stop.msSinceStop())));
 }
 
 // With the instrument's own timing a K-10 owes a reading's answer four seconds and one; this one
@@ -578,6 +590,9 @@ void TestK10Sensor::startMeasureMakesTheEngineWaitNothing()
     QCOMPARE(sensor->measureDelay, 0);
     QTest::qWait(50);
     QVERIFY(emu.received().isEmpty()); // nothing is sent before GetColor
+    // Nor at all: the first bytes the instrument reads are the reading's, answered.
+    QVERIFY(sensor->GetColor() != nullColor);
+    QCOMPARE(emu.received(), QByteArray("\rN5\r"));
 }
 
 void TestK10Sensor::readingGoesThroughTheCorrection()
@@ -608,8 +623,10 @@ void TestK10Sensor::averagingIsOffAndTakesTwoReadingsWhenOn()
     k10emulator::install(emu, kSerial, {{10, 20, 30}, {30, 40, 50}});
     MessageRecorder boxes;
     K10Sensor sensor;
-    sensor.timing = quickTiming();
+    // The connect keeps the instrument's own waits (see connectedSensor); the readings have the
+    // short ones.
     QVERIFY(sensor.init());
+    sensor.timing = quickTiming();
 
     CColor c = sensor.GetColor();
     QCOMPARE(emu.count("\rN5\r"), 1);

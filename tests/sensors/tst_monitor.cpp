@@ -2,6 +2,7 @@
 // the display's replies from the 32-byte ring, and the box for a port that does not open.
 #include "sensors/monitor.h"
 
+#include "eventloopwait.h"
 #include "messagerecorder.h"
 #include "platform/serialline.h"
 #include "platform/settings.h"
@@ -11,6 +12,25 @@
 #include <QPoint>
 #include <QSize>
 #include <QtTest>
+
+namespace {
+
+// The longest the terminal may take, on a busy machine, to bring bytes from one side to the other.
+constexpr int kArrivalMs = 5000;
+
+// Whether the `sent`-th piece the emulator sent has come through the terminal to the monitor's
+// line, where it waits unread (looked at, not read). The emulator's log tells only that it was
+// written: the terminal hands it on a moment later, which on a busy machine may be long after.
+bool arrives(const SerialEmulator& emu, int sent, CMonitor& monitor)
+{
+    if (!testenv::waitUntil([&] { return emu.log().size() == sent; }, kArrivalMs)
+        || !testenv::waitUntil([&] { return !monitor.port->nothingFollows(0); }, kArrivalMs))
+        return false;
+    QTest::qWait(20); // the rest of the piece, right behind its first bytes
+    return true;
+}
+
+} // namespace
 
 class TestMonitor : public QObject
 {
@@ -110,8 +130,7 @@ void TestMonitor::replyRecognition()
         if (!bytes.isEmpty()) {
             emu.send(bytes);
             ++sent;
-            QTRY_COMPARE(emu.log().size(), sent); // written into the terminal
-            QTest::qWait(20);
+            QVERIFY2(arrives(emu, sent, monitor), qPrintable(emu.logText()));
         }
         got << monitor.readReply();
     }
@@ -125,18 +144,15 @@ void TestMonitor::clearDiscardsWhatArrived()
     CMonitor monitor(0);
     QVERIFY(monitor.open("COM3"));
     emu.send("\rMES,1");
-    QTRY_COMPARE(emu.log().size(), 1);
-    QTest::qWait(20);
+    QVERIFY2(arrives(emu, 1, monitor), qPrintable(emu.logText()));
     QCOMPARE(monitor.readReply(), 0); // in the ring, incomplete
     emu.send("\r\rMDR");
-    QTRY_COMPARE(emu.log().size(), 2);
-    QTest::qWait(20);
+    QVERIFY2(arrives(emu, 2, monitor), qPrintable(emu.logText()));
     monitor.clear();
     QCOMPARE(monitor.rxHead, monitor.rxTail);
     QCOMPARE(monitor.readReply(), 0);
     emu.send("\rMES,0\r");
-    QTRY_COMPARE(emu.log().size(), 3);
-    QTest::qWait(20);
+    QVERIFY2(arrives(emu, 3, monitor), qPrintable(emu.logText()));
     QCOMPARE(monitor.readReply(), 2);
 }
 

@@ -3,6 +3,7 @@
 #include "sensors/pr6xxsensor.h"
 
 #include "cutreplies.h"
+#include "eventloopwait.h"
 #include "logcapture.h"
 #include "messagerecorder.h"
 #include "platform/serialline.h"
@@ -31,6 +32,9 @@ const Xyz kColour{95.05, 100.0, 108.9};
 const QList<Xyz> kScene{{90.0, 100.0, 105.0}, {95.0, 101.0, 108.0}, {96.0, 102.0, 109.0},
                         {97.0, 103.0, 110.0}, {98.0, 104.0, 111.0}};
 const Xyz kStale{50.0, 50.0, 50.0};
+// The longest the emulator's thread may take, on a busy machine, to read a command the driver
+// wrote and got no answer to.
+constexpr int kArrivalMs = 5000;
 
 PR6xxSensor::Timing quickTiming()
 {
@@ -136,9 +140,12 @@ std::unique_ptr<PR6xxSensor> TestPR6xxSensor::connectedSensor(SerialEmulator& em
     emu.bindTo(1);
     pr6xxemulator::install(emu, "PR123456", model, {kColour});
     auto sensor = std::make_unique<PR6xxSensor>();
-    sensor->timing = quickTiming();
+    // Connecting is not what the callers look at: it keeps the instrument's own waits, which cost
+    // nothing while the emulator answers at once and leave a busy machine room. The short waits
+    // of the faults apply from then on.
     if (!sensor->init())
         return nullptr;
+    sensor->timing = quickTiming();
     emu.clearLog();
     return sensor;
 }
@@ -365,8 +372,9 @@ void TestPR6xxSensor::connectsAndMeasuresOnce()
     pr6xxemulator::install(emu, "PR123456", model, {kColour});
     MessageRecorder boxes;
     PR6xxSensor sensor;
-    sensor.timing = quickTiming();
     QSignalSpy raw(&sensor, &CSensor::rawColorChanged);
+    // Every answer comes at once: the instrument's own waits cost nothing and leave a busy machine
+    // room.
     QVERIFY2(sensor.init(), qPrintable(emu.logText()));
     QVERIFY(sensor.connected);
     QCOMPARE(sensor.serialNumber, QString("PR123456"));
@@ -536,9 +544,13 @@ void TestPR6xxSensor::readingOutcomes()
     // Each exchange ends by its deadline: a few seconds at most even on a busy machine, far below
     // the bound, which a driver that waited out a minute-long deadline, or never gave up, exceeds.
     QVERIFY2(clock.elapsed() < 20000, qPrintable(emu.logText()));
-    // One measurement, no retries; the lists only after a measurement that gave a colour.
-    QCOMPARE(emu.count("M2\r") - measuresBefore, 1);
-    QCOMPARE(emu.count("D9\r") - darksBefore, outcome == "colour" ? 1 : 0);
+    // One measurement, no retries; the lists only after a measurement that gave a colour. A
+    // command left unanswered may not have been read by the instrument yet.
+    QVERIFY2(testenv::waitUntil([&] { return emu.count("M2\r") - measuresBefore == 1; }, kArrivalMs),
+             qPrintable(emu.logText()));
+    const int darks = outcome == "colour" ? 1 : 0;
+    QVERIFY2(testenv::waitUntil([&] { return emu.count("D9\r") - darksBefore == darks; }, kArrivalMs),
+             qPrintable(emu.logText()));
     if (outcome == "colour") {
         QVERIFY2(near(c[1], 2 * kColour.y), qPrintable(emu.logText()));
         QCOMPARE(raw.count(), 1); // through the correction, also without a spectrum
@@ -613,8 +625,10 @@ void TestPR6xxSensor::answersStayWithTheirCommand()
     pr6xxemulator::install(emu, "PR123456", "PR-670", kScene);
     MessageRecorder boxes;
     auto sensor = std::make_unique<PR6xxSensor>();
-    sensor->timing = quickTiming();
+    // The connect keeps the instrument's own waits (see connectedSensor); the readings have the
+    // short ones.
     QVERIFY(sensor->init()); // measures the scene's first reading
+    sensor->timing = quickTiming();
     emu.once(command, fault);
 
     // The reading that meets the fault gives its own answer or none, never another's ...
@@ -677,8 +691,9 @@ void TestPR6xxSensor::stopEndsTheWaitForASlowOrSilentInstrument()
     pr6xxemulator::install(emu, "PR123456", "PR-670", kScene);
     MessageRecorder boxes;
     auto sensor = std::make_unique<PR6xxSensor>();
-    sensor->timing = quickTiming();
+    // The connect keeps the instrument's own waits (see connectedSensor).
     QVERIFY(sensor->init());
+    sensor->timing = quickTiming();
     // Waits of the instrument's order: tens of seconds for a measurement and for a list. The
     // answer a stop cuts short is owed as long: for the silent instrument the waits are five
     // seconds, far beyond the stop's bound, so that the row also sees the next reading once the

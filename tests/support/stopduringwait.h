@@ -42,7 +42,12 @@ public:
                     return;
                 std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
             }
-            for (int waited = 0; waited < afterMs && !m_quit.load(); waited += kPollMs)
+            // Timed by the clock, not by counting sleeps: on a busy machine each sleep lasts longer
+            // than asked, and a hundred of them could put the stop after the answer it was to
+            // fall before.
+            QElapsedTimer sinceArrived;
+            sinceArrived.start();
+            while (sinceArrived.elapsed() < afterMs && !m_quit.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
             if (m_quit.load())
                 return;
