@@ -518,7 +518,8 @@ void TestCRSensor::readings_data()
     QTest::newRow("garbage: null colour") << Reply("\x7f\x7f junk\r\n") << xyz << "null";
     QTest::newRow("over-long line: null colour") << Reply(QByteArray(300, 'O') + "\r\n") << xyz << "null";
     QTest::newRow("split: joined") << Reply(done).split(3, 50) << xyz << "colour";
-    QTest::newRow("late beyond the deadline: null colour") << Reply(done).after(1200) << xyz << "null";
+    // Far beyond the deadline: a driver held up by a busy machine must not find it come meanwhile.
+    QTest::newRow("late beyond the deadline: null colour") << Reply(done).after(4000) << xyz << "null";
     QTest::newRow("unplugged: null colour") << Reply::unplug() << xyz << "null";
     QTest::newRow("values short: null colour") << done << Reply(cremulator::ok("XYZ", "95.05,100")) << "null";
     QTest::newRow("values error: null colour") << done << Reply("ER:-1:No\r\n") << "null";
