@@ -203,6 +203,18 @@ void SerialEmulator::setListening(bool on)
     wake();
 }
 
+bool SerialEmulator::markFromHost(const QByteArray& bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_slave < 0)
+        return false;
+    // Through the emulator's own hold on the driver's side (the driver's port may be open
+    // exclusively, so no other open would do). The terminal queues each write whole, in the order
+    // the writes were made. Never waiting with the lock held: a full terminal fails the mark.
+    fcntl(m_slave, F_SETFL, fcntl(m_slave, F_GETFL) | O_NONBLOCK);
+    return ::write(m_slave, bytes.constData(), size_t(bytes.size())) == bytes.size();
+}
+
 QByteArray SerialEmulator::received() const
 {
     QMutexLocker lock(&m_mutex);
