@@ -176,6 +176,7 @@ private:
     int m_slave = -1;
     int m_wakeRead = -1;
     int m_wakeWrite = -1;
+    QList<int> m_passedOver; // pseudo-terminals held while another process's lock names them
     QString m_slavePath;
     int m_boundCom = 0;
     QByteArray m_previousBinding;
