@@ -391,7 +391,10 @@ void TestInstrumentOperations::closeWaitsForTheDetach()
     // dialog's exec() would return at once): an application run of its own clears that.
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
-    QCOMPARE(emu.count(ca210com::kRemoteOff), 1); // the driver was closed once
+    // The driver was closed once. Its farewell waits only a second for the reply, so on a busy
+    // machine the instrument may read it after the close has returned.
+    QVERIFY2(testenv::waitUntil([&] { return emu.count(ca210com::kRemoteOff) == 1; }, 5000),
+             qPrintable(emu.logText()));
     QVERIFY(!p.measure()->sensor());
     // The window was going: no box about the detach.
     QCOMPARE(boxes.count(), 0);

@@ -23,6 +23,7 @@
 #include "platform/serialline.h"
 #include "platform/settings.h"
 #include "platform/waitnotice.h"
+#include "sensors/ca210comprotocol.h"
 #include "sensors/ca210comsensor.h"
 #include "sensors/crsensor.h"
 #include "sensors/sensor.h"
@@ -120,7 +121,9 @@ constexpr int kMeasuringMs = 300;
 // A command still waiting this long after it began has not heard the stop: the instrument is
 // unplugged, which ends any wait, so that the row fails instead of waiting for minutes.
 constexpr int kGiveUpMs = 6000;
-
+// Written into the line from the driver's side as the operator stops a connect: what reached the
+// instrument after it was written after the stop, however late the instrument read it.
+const QByteArray kStopMark = QByteArrayLiteral("<the operator stopped>");
 
 // A close as the window system delivers it when the operator closes a window: to its window,
 // which hands it on to the widget as the operator's own (sendEvent would make it the program's).
@@ -432,7 +435,7 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
     // The command, stopped about a second into its wait.
     Outcome outcome;
     QElapsedTimer sinceStop;
-    qint64 emuMsAtStop = -1; // the instrument's clock when the operator stopped
+    bool stopMarked = false; // kStopMark went into the line as the operator stopped
     QObject context; // ends the timers below with this function
     // What the notice line shows while the command waits.
     QElapsedTimer sinceCommand;
@@ -462,7 +465,6 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
         QTimer::singleShot(stopAfterMs, &context, [&, dialog, cancel] {
             outcome.busyPointer = QGuiApplication::overrideCursor()
                                   && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
-            emuMsAtStop = emu.msNow();
             sinceStop.start();
             switch (stop) {
             case Stop::Escape:
@@ -490,6 +492,8 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
             case Stop::None:
                 break;
             }
+            if (command == Command::Connect)
+                stopMarked = emu.markFromHost(kStopMark);
         });
     };
     // Once the command gave up: how it looked to the operator. The dialog it ran in is left as
@@ -632,13 +636,22 @@ void TestInstrumentStops::aStopBetweenRunsEndsTheInstrumentsWait()
         QCOMPARE(texts(boxes), told ? QStringList{failure} : QStringList());
         QCOMPARE(outcome.afterwards.text, QString());
         // Nothing went out once stopped: the question of who it is went before the stop, when
-        // it went at all (the CA-210's after its settle, which may end just before the stop), and
-        // was not asked again. What the line wrote as the stop came reaches the instrument
-        // within a few milliseconds.
-        constexpr qint64 kInFlightMs = 20;
-        for (const SerialEmulator::LogEntry& e : emu.log())
-            QVERIFY2(!e.fromHost || e.ms <= emuMsAtStop + kInFlightMs,
-                     qPrintable(QStringLiteral("sent %1 ms after the stop\n").arg(e.ms - emuMsAtStop) + emu.logText()));
+        // it went at all, and was not asked again. What the driver wrote before the stop may
+        // reach the instrument after it on a busy machine: the mark, which follows it on the
+        // line, tells. An instrument that hears nothing reads neither.
+        QVERIFY(stopMarked);
+        if (answer != Answer::Silent) {
+            QVERIFY2(testenv::waitUntil([&] { return emu.received().contains(kStopMark); }, 5000),
+                     qPrintable(emu.logText()));
+            const QByteArray received = emu.received();
+            const QByteArray afterStop = received.mid(received.indexOf(kStopMark) + kStopMark.size());
+            // The CA-210 asks once the second it needs after leaving remote mode is over, which
+            // ends as the stop a second into the connect comes: its question may be on its way
+            // as the stop is heard, and follow the mark.
+            const bool questionAtTheStop = !isCr && stopAfterMs <= ca210com::kCloseSettleMs;
+            QVERIFY2(afterStop.isEmpty() || (questionAtTheStop && afterStop == ca210com::kRemoteOn),
+                     qPrintable("sent after the stop\n" + emu.logText()));
+        }
         QVERIFY2(emu.commands().mid(commandsBeforeConnect).size() <= 1, qPrintable(emu.logText()));
     } else if (command != Command::WindowClose) {
         QCOMPARE(fieldAfter, fieldBefore);

@@ -487,8 +487,9 @@ void TestMainWindowChain::commandsDuringTheGeneratorStartWait()
     const QString busy = "Measurement is in processing.";
     if (command == "stop" || command == "escape") {
         QVERIFY(started.isEmpty());
-        QVERIFY(generator.requests().isEmpty()); // not a single colour went out
-        QTRY_COMPARE(generator.exitCount(), 1);  // the output opened for it is closed
+        QTRY_COMPARE(generator.exitCount(), 1); // the output opened for it is closed
+        // Not a single colour went out: one would have reached the generator before the exit.
+        QVERIFY(generator.requests().isEmpty());
         QCOMPARE(texts(boxes), QStringList{kSimulatorText});
     } else {
         QCOMPARE(started, QList<int>{0});
@@ -553,10 +554,12 @@ void TestMainWindowChain::stopDuringTheRunsGeneratorWaits()
     QCOMPARE(started.count(), 1);
     // A wait of 2 s, or of 5 s, where the stop came.
     QVERIFY2(clock.elapsed() - stoppedAt <= 100, qPrintable(QString::number(clock.elapsed() - stoppedAt)));
+    // The output is closed. The colour sent before the stop goes unacknowledged, so nothing
+    // waited for the generator to take it in: it has once the exit, sent after it, has come.
+    QTRY_COMPARE(generator.exitCount(), 1);
     QCOMPARE(generator.requests().size(), colours);
     QVERIFY(p.measure()->grayList().isEmpty());
     QCOMPARE(texts(boxes), QStringList{kSimulatorText});
-    QTRY_COMPARE(generator.exitCount(), 1);
     QVERIFY(showsPicture(p.startButton(), ":/menu/resource/button_start_not.png"));
 }
 

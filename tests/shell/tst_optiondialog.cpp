@@ -78,6 +78,11 @@ QStringList comboItems(const QComboBox* combo)
     return out;
 }
 
+// How long the CR drivers of these tests wait for a reply. The emulated instrument answers every
+// command at once (or refuses it), so the deadline bounds only a failure; a busy machine may hold
+// the test's threads up for a second or more before a reply is read.
+constexpr int kCrDeadlineMs = 5000;
+
 // A CR-100/CR-250 driver connected to the emulated instrument on COM1, its connection exchange
 // cleared from the log. Null when it did not connect.
 std::unique_ptr<CRXXXCensor> connectedCr(SerialEmulator& emu, const QByteArray& model,
@@ -90,8 +95,8 @@ std::unique_ptr<CRXXXCensor> connectedCr(SerialEmulator& emu, const QByteArray& 
     cremulator::install(emu, o, {});
     auto sensor = std::make_unique<CRXXXCensor>();
     sensor->timing.readTimeoutMs = 100;
-    sensor->timing.replyDeadlineMs = 600;
-    sensor->timing.initDeadlineMs = 400;
+    sensor->timing.replyDeadlineMs = kCrDeadlineMs;
+    sensor->timing.initDeadlineMs = kCrDeadlineMs;
     if (!sensor->init())
         return nullptr;
     emu.clearLog();
@@ -895,7 +900,7 @@ void TestOptionDialog::sensorPageShowsTheDriversValuesAfterASettingThatDidNotTak
         auto* s = new CRXXXCensor;
         s->timing.readTimeoutMs = 100;
         s->timing.replyDeadlineMs = 3000;
-        s->timing.initDeadlineMs = 1000;
+        s->timing.initDeadlineMs = kCrDeadlineMs;
         return s;
     });
     QVERIFY2(engine()->openSensor(SensorModel::CR100), qPrintable(emu.logText()));

@@ -40,6 +40,7 @@ public:
     GeneratorReplyWait& operator=(const GeneratorReplyWait&) = delete;
 
 private:
-    static constexpr int kReplyMs = 2000;
+    // A busy machine holds a test's threads up for seconds at times; the reply ends the wait.
+    static constexpr int kReplyMs = 5000;
     platform::WaitHook m_previous;
 };

@@ -1,6 +1,10 @@
 #include "serialemulator.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -9,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,12 +25,41 @@ constexpr int kMaxUnmatched = 64 * 1024;
 constexpr int kIdlePollMs = 100;
 // How often the emulator looks whether the driver holds the port again, while it does not.
 constexpr int kHungUpPollMs = 5;
+// Most pseudo-terminals passed over because another process still holds the lock of their name.
+constexpr int kMaxPassedOver = 8;
 
 qint64 steadyNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// Whether a serial port lock file names the device `path` (as the serial port of Qt makes them:
+// "LCK.." and the name below /dev with '/' as '_', in one of its lock directories). A process
+// that had the pseudo-terminal of that number before closes the device before it drops the lock,
+// and the next pseudo-terminal opened anywhere on the machine takes the lowest free number: the
+// driver's open would find the lock still held, and fail.
+bool portLockStands(const QString& path)
+{
+    QString name = path;
+    name.remove(QRegularExpression(QStringLiteral("^/dev/")));
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const QString& dir : {QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"),
+                               QStringLiteral("/var/spool/locks"), QStringLiteral("/var/spool/uucp"),
+                               QDir::tempPath()}) {
+        const QString file = dir + QStringLiteral("/LCK..") + name;
+        if (!QFileInfo::exists(file))
+            continue;
+        // One left by a process that has gone is taken over by the next open.
+        qint64 pid = 0;
+        QString host, application;
+        if (QLockFile(file).getLockInfo(&pid, &host, &application) && pid > 0 && ::kill(pid_t(pid), 0) != 0
+            && errno == ESRCH)
+            continue;
+        return true;
+    }
+    return false;
 }
 
 QString printable(const QByteArray& bytes)
@@ -53,9 +87,16 @@ SerialEmulator::SerialEmulator()
     termios raw{};
     cfmakeraw(&raw);
     char name[256] = {};
-    if (openpty(&m_master, &m_slave, name, &raw, nullptr) != 0) {
-        m_master = m_slave = -1;
-        return;
+    // A pseudo-terminal whose name another process's port still holds locked is kept open (so
+    // that no one takes it while the lock stands) and passed over, up to a few times.
+    for (;;) {
+        if (openpty(&m_master, &m_slave, name, &raw, nullptr) != 0) {
+            m_master = m_slave = -1;
+            return;
+        }
+        if (m_passedOver.size() >= 2 * kMaxPassedOver || !portLockStands(QString::fromLocal8Bit(name)))
+            break;
+        m_passedOver << m_master << m_slave;
     }
     m_slavePath = QString::fromLocal8Bit(name);
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
@@ -81,7 +122,7 @@ SerialEmulator::~SerialEmulator()
         else
             qunsetenv(variable.constData());
     }
-    for (int fd : {m_master, m_slave, m_wakeRead, m_wakeWrite}) {
+    for (int fd : QList<int>{m_master, m_slave, m_wakeRead, m_wakeWrite} + m_passedOver) {
         if (fd >= 0)
             ::close(fd);
     }
@@ -214,6 +255,18 @@ void SerialEmulator::setListening(bool on)
 {
     m_listening = on;
     wake();
+}
+
+bool SerialEmulator::markFromHost(const QByteArray& bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_slave < 0)
+        return false;
+    // Through the emulator's own hold on the driver's side (the driver's port may be open
+    // exclusively, so no other open would do). The terminal queues each write whole, in the order
+    // the writes were made. Never waiting with the lock held: a full terminal fails the mark.
+    fcntl(m_slave, F_SETFL, fcntl(m_slave, F_GETFL) | O_NONBLOCK);
+    return ::write(m_slave, bytes.constData(), size_t(bytes.size())) == bytes.size();
 }
 
 QByteArray SerialEmulator::received() const

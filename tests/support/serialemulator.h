@@ -138,6 +138,13 @@ public:
     // While not listening the instrument reads nothing: what the driver writes stays in the
     // terminal, whose buffer a long command fills (so that the command is written short).
     void setListening(bool on);
+    // Writes `bytes` into the line from the driver's side: the emulator reads them after
+    // everything the driver wrote before this call and before everything it writes after. A mark
+    // in what came from the driver (where the operator stopped, say), shown by received() and
+    // log() among its bytes, that tells what was written before it from what was written after
+    // however late the emulator's thread reads. False when it could not be written: the emulator
+    // holds no side of the driver's (losingWhatComesWhileClosed()), or the terminal is full.
+    bool markFromHost(const QByteArray& bytes);
 
     // What the driver sent, in order; and how often each command was recognised.
     QByteArray received() const;
@@ -183,6 +190,7 @@ private:
     int m_slave = -1;
     int m_wakeRead = -1;
     int m_wakeWrite = -1;
+    QList<int> m_passedOver; // pseudo-terminals held while another process's lock names them
     QString m_slavePath;
     int m_boundCom = 0;
     QByteArray m_previousBinding;
