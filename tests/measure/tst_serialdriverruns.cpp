@@ -44,6 +44,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -292,6 +293,14 @@ private slots:
     void aConnectsWaitLineTellsTheWaitAndHowLongItCanLast();
 
 private:
+    // Starts a gray run and stops it stopAfterMs into the instrument's stopped-th measuring
+    // command, so that the instrument still owes that reading's answer; the run must end
+    // stopped, with nothing stored. afterTheRun runs once the run has ended and before the
+    // watcher of the line lets go, so that what it does is timed from the stop.
+    void stopAGrayRunDuringAReading(SerialEmulator& emu, const QByteArray& command, int stopped,
+                                    int stopAfterMs,
+                                    const std::function<void(StopDuringWait&)>& afterTheRun = {});
+
     std::unique_ptr<MeasureThread> m_thread;
     std::unique_ptr<MeasureRecorder> m_rec;
 };
@@ -310,6 +319,22 @@ void TestSerialDriverRuns::cleanup()
 {
     m_thread.reset();
     m_rec.reset();
+}
+
+void TestSerialDriverRuns::stopAGrayRunDuringAReading(SerialEmulator& emu, const QByteArray& command,
+                                                      int stopped, int stopAfterMs,
+                                                      const std::function<void(StopDuringWait&)>& afterTheRun)
+{
+    Measure* m = m_thread->measure();
+    StopDuringWait stop(emu, command, stopped, stopAfterMs, [m] { m->stopMeasure(); });
+    m->setMode(MeasureGray);
+    m_rec->reset();
+    QVERIFY(m_thread->startMeasure());
+    QVERIFY2(m_rec->waitForEnd(20000), qPrintable(emu.logText()));
+    QVERIFY(stop.stopped());
+    QCOMPARE(m_rec->events, (QStringList{"started", "stopped"}));
+    if (afterTheRun)
+        afterTheRun(stop);
 }
 
 void TestSerialDriverRuns::factoryMakesTheSerialDrivers_data()
@@ -741,15 +766,9 @@ void TestSerialDriverRuns::aReadingAStopCutShortIsNotTakenByTheNextRun()
     QVERIFY(m->openSensor(type));
     holdSlowReadings(m);
 
-    {
-        StopDuringWait stop(emu, command, stopped, stopAfterMs, [m] { m->stopMeasure(); });
-        m->setMode(MeasureGray);
-        m_rec->reset();
-        QVERIFY(m_thread->startMeasure());
-        QVERIFY2(m_rec->waitForEnd(20000), qPrintable(emu.logText()));
-        QVERIFY(stop.stopped());
-    }
-    QCOMPARE(m_rec->events, (QStringList{"started", "stopped"}));
+    stopAGrayRunDuringAReading(emu, command, stopped, stopAfterMs);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m->grayList().isEmpty());
 
     // At once a free run, stopped once it has taken two readings.
@@ -860,20 +879,15 @@ void TestSerialDriverRuns::aConnectAfterAStoppedReadingIsTheInstruments()
     QVERIFY(m->saveProfile(profile));
     holdSlowReadings(m);
 
-    {
-        StopDuringWait stop(emu, command, stopped, kStopAfterMs, [m] { m->stopMeasure(); });
-        m->setMode(MeasureGray);
-        m_rec->reset();
-        QVERIFY(m_thread->startMeasure());
-        QVERIFY2(m_rec->waitForEnd(20000), qPrintable(emu.logText()));
-        QVERIFY(stop.stopped());
+    stopAGrayRunDuringAReading(emu, command, stopped, kStopAfterMs, [&](StopDuringWait& stop) {
         QVERIFY(m->detachSensor());
         // The stopped measurement ends now, with the port closed.
         if (stoppedMs == kAnswerOnceClosed)
             emu.release();
         QTest::qWait(int(qMax<qint64>(0, connectAfterMs - stop.msSinceStop())));
-    }
-    QCOMPARE(m_rec->events, (QStringList{"started", "stopped"}));
+    });
+    if (QTest::currentTestFailed())
+        return;
     // Busy until its stopped measurement ends, when that answer comes during the connect.
     const bool answerDuringTheConnect = stoppedMs > kStopAfterMs + connectAfterMs;
     const bool answerGiven = stoppedMs >= 0 || stoppedMs == kAnswerOnceClosed;
@@ -1177,14 +1191,7 @@ void TestSerialDriverRuns::aConnectStoppedInBetweenLeavesTheStoppedReadingOwed()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    {
-        StopDuringWait stop(emu, command, stopped, kStopAfterMs, [m] { m->stopMeasure(); });
-        m->setMode(MeasureGray);
-        m_rec->reset();
-        QVERIFY(m_thread->startMeasure());
-        QVERIFY2(m_rec->waitForEnd(20000), qPrintable(emu.logText()));
-        QVERIFY(stop.stopped());
-        QCOMPARE(m_rec->events, (QStringList{"started", "stopped"}));
+    stopAGrayRunDuringAReading(emu, command, stopped, kStopAfterMs, [&](StopDuringWait& stop) {
         QVERIFY(m->detachSensor());
 
         // The connect in between, stopped with Esc while the instrument is still measuring.
@@ -1198,7 +1205,9 @@ void TestSerialDriverRuns::aConnectStoppedInBetweenLeavesTheStoppedReadingOwed()
         QVERIFY2(sinceEsc.elapsed() < kStoppedWithinMs, qPrintable(QString::number(sinceEsc.elapsed())));
         QVERIFY2(stop.msSinceStop() < kConnectAfterTheStopMs - 1000, qPrintable(QString::number(stop.msSinceStop())));
         QTest::qWait(int(qMax<qint64>(0, kConnectAfterTheStopMs - stop.msSinceStop())));
-    }
+    });
+    if (QTest::currentTestFailed())
+        return;
     const int boxesBefore = boxes.count();
 
     QSignalSpy serials(m, &Measure::sensorSNChanged);
@@ -1304,16 +1313,10 @@ void TestSerialDriverRuns::aConnectsWaitLineTellsTheWaitAndHowLongItCanLast()
     Measure* m = m_thread->measure();
     QVERIFY(m->openSensor(type));
     holdSlowReadings(m);
-    {
-        StopDuringWait stop(emu, command, stopped, kStopAfterMs, [m] { m->stopMeasure(); });
-        m->setMode(MeasureGray);
-        m_rec->reset();
-        QVERIFY(m_thread->startMeasure());
-        QVERIFY2(m_rec->waitForEnd(20000), qPrintable(emu.logText()));
-        QVERIFY(stop.stopped());
-        QVERIFY(m->detachSensor());
-    }
-    QCOMPARE(m_rec->events, (QStringList{"started", "stopped"}));
+    stopAGrayRunDuringAReading(emu, command, stopped, kStopAfterMs,
+                               [m](StopDuringWait&) { QVERIFY(m->detachSensor()); });
+    if (QTest::currentTestFailed())
+        return;
 
     struct Sample
     {
