@@ -37,6 +37,14 @@ constexpr int kShownAgainSettleMs = 500;
 // operator or a window manager that will not have it shown) ends the run instead.
 constexpr int kMaxBringBacks = 3;
 
+// Where the run's output stands now, asked on the GUI thread, which owns the window.
+SigAdapter::OutputSight outputSightOf(SigAdapter* adapter)
+{
+    SigAdapter::OutputSight result = SigAdapter::OutputSight::Shown;
+    platform::runOnGuiThread([&result, adapter] { result = adapter->outputSight(); });
+    return result;
+}
+
 } // namespace
 
 std::atomic<bool> Measure::s_closePatternAfterRun{true};
@@ -234,11 +242,6 @@ Measure::PatternSight Measure::patternShownForReading(int settleMs)
     SigAdapter* adapter = m_sigAdapter;
     if (!adapter)
         return PatternSight::Shown;
-    const auto sight = [adapter] {
-        SigAdapter::OutputSight result = SigAdapter::OutputSight::Shown;
-        platform::runOnGuiThread([&result, adapter] { result = adapter->outputSight(); });
-        return result;
-    };
     const auto lost = [this](SigAdapter::OutputSight why) {
         m_patternWindowLost = why == SigAdapter::OutputSight::Closed
             ? tr(kPatternWindowClosed)
@@ -247,7 +250,7 @@ Measure::PatternSight Measure::patternShownForReading(int settleMs)
         return PatternSight::Lost;
     };
     for (int bringBacks = 0;; ++bringBacks) {
-        SigAdapter::OutputSight now = sight();
+        SigAdapter::OutputSight now = outputSightOf(adapter);
         if (now == SigAdapter::OutputSight::Shown)
             return PatternSight::Shown;
         // Closed by the operator: nothing to bring back; the run cannot go on measuring.
@@ -257,7 +260,7 @@ Measure::PatternSight Measure::patternShownForReading(int settleMs)
         platform::runOnGuiThread([adapter] { adapter->bringWindowBack(); });
         // Counted in polls, so that a test's virtual clock sees each one.
         int waitedMs = 0;
-        while ((now = sight()) != SigAdapter::OutputSight::Shown) {
+        while ((now = outputSightOf(adapter)) != SigAdapter::OutputSight::Shown) {
             if (now == SigAdapter::OutputSight::Closed || waitedMs >= kShownAgainBoundMs)
                 return lost(now);
             if (!waitUnlessStopped(platform::kStopPollMs))
@@ -281,11 +284,9 @@ Measure::PatternSight Measure::readShownPattern(int settleMs, CColor* reading)
         *reading = CColor(measureOnce());
         // Left and back during the reading, or off the screen at its end in any way the check
         // before a reading knows of.
-        bool wentAway = adapter && adapter->timesOffTheScreen() != awayBefore;
-        if (adapter && !wentAway) {
-            platform::runOnGuiThread(
-                [&wentAway, adapter] { wentAway = adapter->outputSight() != SigAdapter::OutputSight::Shown; });
-        }
+        const bool wentAway = adapter
+            && (adapter->timesOffTheScreen() != awayBefore
+                || outputSightOf(adapter) != SigAdapter::OutputSight::Shown);
         if (!wentAway || instrumentWasLost())
             return PatternSight::Shown;
         if (m_stopRequested.load())
