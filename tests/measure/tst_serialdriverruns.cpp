@@ -1329,11 +1329,15 @@ void TestSerialDriverRuns::aConnectsWaitLineTellsTheWaitAndHowLongItCanLast()
     QTimer sampler;
     const QRegularExpression told(QStringLiteral("^Waiting for (.+), at most (\\d+) s\\. Esc stops the wait\\.$"));
     QString unreadable;
-    connect(&sampler, &QTimer::timeout, this, [&] {
+    const auto lineShown = [] {
         QString text;
         for (QWidget* w : QApplication::allWidgets())
             if (w->objectName() == QLatin1String(platform::kWaitNoticeName) && w->isVisible())
                 text = static_cast<QLabel*>(w)->text();
+        return text;
+    };
+    connect(&sampler, &QTimer::timeout, this, [&] {
+        const QString text = lineShown();
         Sample sample{clock.elapsed(), QString()};
         if (!text.isEmpty()) {
             const QRegularExpressionMatch match = told.match(text);
@@ -1354,6 +1358,8 @@ void TestSerialDriverRuns::aConnectsWaitLineTellsTheWaitAndHowLongItCanLast()
     const bool connected = m->openSensor(type);
     const qint64 endedMs = clock.elapsed();
     sampler.stop();
+    // The connect has ended: nothing is waited for any more.
+    const QString leftOver = lineShown();
     const qint64 dueMs = sentMs + owedMs + platform::SerialLine::kLateAnswerMs - emuAtStart;
 
     QString timeline;
@@ -1369,6 +1375,7 @@ void TestSerialDriverRuns::aConnectsWaitLineTellsTheWaitAndHowLongItCanLast()
     QCOMPARE(m->sensor()->serialNumber, serial);
     QCOMPARE(boxes.count(), 0);
     QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable));
+    QVERIFY2(leftOver.isEmpty(), qPrintable(QStringLiteral("still \"%1\" once the connect ended\n").arg(leftOver) + timeline));
 
     // It shows once the connect has waited two seconds, and stays until the connect ends.
     int first = -1;
