@@ -1,5 +1,7 @@
 #include "pattern/patternwindow.h"
 
+#include "platform/windowsystem.h"
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -143,7 +145,9 @@ void PatternWindow::setPatternColor(int r, int g, int b, int newMode, int percen
                                             QString::number(percent), QStringLiteral("%"));
     setWindowTitle(title);
     controls->setVisible(mode == kFreeMode);
-    update();
+    // A run measures as soon as this returns: the colour is painted and on the screen by then,
+    // not merely scheduled behind whatever else the GUI thread has queued.
+    platform::paintNow(this);
 }
 
 void PatternWindow::doValueChanged(int value)

@@ -2,6 +2,7 @@
 
 #include "platform/eventwait.h"
 #include "platform/guithread.h"
+#include "platform/windowsystem.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -316,9 +317,9 @@ private:
         if (parent && m_placing == Placing::DialogTop)
             giveBackDialogRoom(parent);
         if (parent && m_placing == Placing::Front && parent->isVisible()) {
-            // The colour under the line is drawn before the instrument measures it, not when
-            // the event loop comes round to it.
-            parent->repaint(covered);
+            // The colour under the line is on the screen before the instrument measures it, not
+            // when the event loop comes round to it.
+            paintNow(parent, covered);
         }
         lineInFront = false;
     }

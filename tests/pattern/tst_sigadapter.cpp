@@ -14,11 +14,15 @@
 #include "testenv.h"
 #include "virtualclock.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
@@ -90,6 +94,62 @@ protected:
 private:
     QEvent::Type m_type;
     int m_count = 0;
+};
+
+// Asks for colours from another thread, as the engine's worker does: through a blocking queued
+// connection to the adapter's slot.
+class ColourRequester : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void colour(double r, double g, double b, int mode, int percent);
+};
+
+// What the screen shows at the middle of the pattern window's colour area.
+QColor shownAtTheColoursMiddle(PatternWindow* window)
+{
+    QRect area = window->rect();
+    if (window->mode == PatternWindow::kFreeMode)
+        area.setTop(window->controls->height() + PatternWindow::kControlsGap);
+    const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
+    return shot.isNull() ? QColor() : shot.pixelColor(area.center());
+}
+
+// Work the GUI thread has queued behind a colour change while it ran (a view's redraw, a timer,
+// a window-system event), which runs before whatever the change left for later: it waits until
+// the worker's call has returned, and looks then at what the screen shows, as the instrument
+// does once the engine has sent its command.
+class WorkQueuedBehind : public QObject
+{
+public:
+    explicit WorkQueuedBehind(PatternWindow* window) : m_window(window) { window->installEventFilter(this); }
+    std::atomic<bool> callReturned{false};
+    std::atomic<bool> looked{false};
+    QColor seen; // GUI thread
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::PaletteChange && !m_queued) {
+            m_queued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    const QDeadlineTimer bound(5000);
+                    while (!callReturned.load() && !bound.hasExpired())
+                        QThread::msleep(1);
+                    seen = shownAtTheColoursMiddle(m_window);
+                    looked = true;
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    PatternWindow* m_window;
+    bool m_queued = false;
 };
 
 // How the pattern window stood before a run opened the output.
@@ -876,6 +936,39 @@ private slots:
         }
         adapter.stopPattern();
         QVERIFY(!pattern->isVisible());
+    }
+
+    void aColourIsOnTheScreenWhenTheWorkersCallReturns_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("a gray patch") << 0;
+        QTest::newRow("free measurement, under the controls") << int(PatternWindow::kFreeMode);
+    }
+    void aColourIsOnTheScreenWhenTheWorkersCallReturns()
+    {
+        // The engine sends the instrument its command as soon as the colour change returns: by
+        // then the window has painted the colour and handed it to the screen, whatever the GUI
+        // thread had queued meanwhile.
+        QFETCH(int, mode);
+        WorkingDir dir;
+        SigAdapter adapter;
+        showLocally(adapter);
+        PatternWindow* pattern = adapter.window;
+        QVERIFY(QTest::qWaitForWindowExposed(pattern));
+        adapter.chgPattenColor(0.0, 0.0, 0.0, mode, 0);
+        QTRY_COMPARE(shownAtTheColoursMiddle(pattern), QColor(0, 0, 0));
+
+        ColourRequester requester;
+        connect(&requester, &ColourRequester::colour, &adapter, &SigAdapter::chgPattenColor,
+                Qt::BlockingQueuedConnection);
+        WorkQueuedBehind behind(pattern);
+        std::thread worker([&] {
+            emit requester.colour(0.2, 0.4, 0.6, mode, 50);
+            behind.callReturned = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(behind.looked, 15000);
+        worker.join();
+        QCOMPARE(behind.seen, QColor(51, 102, 153));
     }
 
     void aMinimisedWindowComesBackForTheRun_data()
