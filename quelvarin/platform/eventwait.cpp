@@ -665,12 +665,17 @@ OperatorStop operatorStopKind()
     return OperatorStop(operatorStopHow.load());
 }
 
-bool stoppedOperationsOwnCode()
+bool operationsOwnCode()
 {
-    if (!QCoreApplication::instance() || !isGuiThread() || !operatorStopRequested() || !operationUnderWay())
+    if (!QCoreApplication::instance() || !isGuiThread() || !operationUnderWay())
         return false;
     const GuiWaits& w = guiWaits();
     return w.others == w.operationOthers;
+}
+
+bool stoppedOperationsOwnCode()
+{
+    return operatorStopRequested() && operationsOwnCode();
 }
 
 bool claimStopReport()

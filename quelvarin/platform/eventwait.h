@@ -108,6 +108,11 @@ enum class OperatorStop {
 };
 OperatorStop operatorStopKind();
 
+// GUI thread: an operation is under way, and the code running now is its own, not work run from
+// one of its waits (a timer, a socket, a queued call) nor from the loop of a box that waits for
+// the operator.
+bool operationsOwnCode();
+
 // GUI thread: the operator stopped the operation under way, and the code running now is the
 // operation's own, not work run from one of its waits (a timer, a socket, a queued call) nor
 // from the loop of a box that waits for the operator.

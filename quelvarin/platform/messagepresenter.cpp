@@ -3,6 +3,7 @@
 #include "platform/eventwait.h"
 #include "platform/guithread.h"
 #include "platform/logging.h"
+#include "platform/waitnotice.h"
 
 #include <QDebug>
 #include <QMutex>
@@ -46,6 +47,10 @@ int presentMessageBox(QMessageBox& box)
         QMutexLocker lock(&presenterMutex);
         presenter = installedPresenter();
     }
+    // A box of the operation's own tells what became of its wait (as a rule, that it failed): the
+    // line that told the wait goes with it, rather than stay over the box for a wait to come.
+    if (operationsOwnCode())
+        waitNoticeOperationTells();
     // The box waits for the operator: no busy pointer over it, and what runs from its loop is
     // not the operation's own.
     const AwaitingOperator answer;

@@ -127,6 +127,14 @@ public:
         refresh();
     }
 
+    // The operation tells something of its own: the line held for its next wait goes now.
+    void endHold()
+    {
+        m_holdEnded = true;
+        refresh();
+        m_holdEnded = false;
+    }
+
     void refresh()
     {
         QString text;
@@ -136,7 +144,7 @@ public:
         // stays true for as long as the line may show it. Not once the operator stopped the
         // operation (no wait follows), and not in the front window: a run's command goes out once
         // the line has left the colour.
-        const bool holds = guiOperationUnderWay() && !operatorStopRequested() && !frontUp();
+        const bool holds = guiOperationUnderWay() && !operatorStopRequested() && !frontUp() && !m_holdEnded;
         {
             QMutexLocker lock(&noticesMutex);
             const QList<Notice>& notices = livingNotices();
@@ -411,6 +419,7 @@ private:
     QString m_toldWhat;
     QDeadlineTimer m_toldUntil;
     QElapsedTimer m_toldEnded;
+    bool m_holdEnded = false; // the operation tells its own news now: no hold
 };
 
 // The GUI thread's line; null where the program runs no widgets.
@@ -529,6 +538,12 @@ void waitNoticeOperationEnded()
 {
     if (NoticeLine* line = noticeLine())
         line->refresh();
+}
+
+void waitNoticeOperationTells()
+{
+    if (NoticeLine* line = noticeLine())
+        line->endHold();
 }
 
 void showOperationOutcome(const QString& text)

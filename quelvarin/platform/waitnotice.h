@@ -25,8 +25,10 @@
 // notice that tells more comes; when it is over, the line tells the next wait at once. Between
 // two waits of one operation of the GUI thread (the steps of a connect) the line stays a moment
 // for the next, telling the wait that ended, so that it does not come and go while the operation
-// goes on; it goes when the operation ends. So what the line names is the wait going on, and its
-// "at most" is the longest that wait, the line's moment after it counted in, can still last.
+// goes on; it goes when the operation ends, or when the operation tells the operator something of
+// its own (a box, its failure as a rule), since no wait follows then. So what the line names is
+// the wait going on, and its "at most" is the longest that wait, the line's moment after it
+// counted in, can still last.
 
 #include <QString>
 #include <QtGlobal>
@@ -82,6 +84,10 @@ void setWaitNoticeFront(QWidget* window);
 // GUI thread: the operation of the GUI thread under way has ended (eventwait.cpp tells it): a line
 // held for its next wait goes.
 void waitNoticeOperationEnded();
+
+// GUI thread: the operation under way tells the operator something of its own (a box, as a rule
+// its failure): no wait follows the one that ended, and the line held for one goes now, before it.
+void waitNoticeOperationTells();
 
 // GUI thread. Tells the operator, where a notice shows, what became of an operation the operator
 // stopped that reports nothing otherwise (a setting left as it was). It stays kOutcomeShownMs, or

@@ -100,9 +100,10 @@ FirstExchangeNotice::FirstExchangeNotice(const platform::SerialLine& port, int e
                          port.earlierAnswersDueMs(), platform::InstrumentWaitNotice::Kind::Particular, reply,
                          int(qMin<qint64>(afterDue, INT_MAX)));
     } else if (port.answersWereOwedAtOpen()) {
-        // The exchange, and once more after the line fell quiet.
+        // The exchange, and once more after the line fell quiet. It tells as much as the waits it
+        // is made of (the answer a failed try still owes, say), so the line keeps naming it.
         m_notice.emplace(reply, int(qMin<qint64>(2 * exchange + kSettleBoundMs, INT_MAX)),
-                         platform::InstrumentWaitNotice::Kind::Reply);
+                         platform::InstrumentWaitNotice::Kind::Particular);
     }
 }
 

@@ -1244,7 +1244,16 @@ void TestSerialDriverRuns::aConnectsWaitLineTellsTheWaitAndHowLongItCanLast_data
     QTest::addColumn<int>("owedMs");
     QTest::addColumn<int>("stoppedMs");
     QTest::addColumn<int>("measurementMs"); // every other measurement, the one while connecting too
+    // How long after the stop the connect begins (it detaches at once), and a command the
+    // instrument answers otherwise from the stop on (empty: none), with what.
+    QTest::addColumn<int>("connectAfterMs");
+    QTest::addColumn<QByteArray>("asked");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("firstWait"); // what the line names first
+    QTest::addColumn<QString>("failure");   // the connect's failure box; empty: it connects
 
+    const QString stoppedReading = QStringLiteral("the instrument to end a stopped reading");
+    const QString reply = QStringLiteral("the instrument's reply");
     constexpr int kDuringTheConnectMs = 7000;
     for (const bool realPort : {false, true}) {
         const QString port = realPort ? QStringLiteral(", on a real port") : QString();
@@ -1253,19 +1262,37 @@ void TestSerialDriverRuns::aConnectsWaitLineTellsTheWaitAndHowLongItCanLast_data
         // instrument's reply.
         QTest::newRow(qPrintable("K-10, answering later than it owns to" + port))
             << int(SensorModel::K10) << QByteArray("\rN5\r") << 1 << "K10A123" << realPort
-            << qMax(kSlowK10ReadMs, k10::kLongestAnswerMs) << kDuringTheConnectMs << kMeasurementMs;
-        QTest::newRow(qPrintable("PR-6xx" + port)) << int(SensorModel::PR6xx) << QByteArray("M2\r") << 2
-                                                   << "PR123456" << realPort << pr6xx::kMeasureDeadlineMs
-                                                   << kDuringTheConnectMs << kMeasurementMs;
-        QTest::newRow(qPrintable("CR-250" + port)) << int(SensorModel::CR100) << QByteArray("M\r") << 1
-                                                   << "CR12345" << realPort << cr::kReplyDeadlineMs
-                                                   << kDuringTheConnectMs << kMeasurementMs;
+            << qMax(kSlowK10ReadMs, k10::kLongestAnswerMs) << kDuringTheConnectMs << kMeasurementMs << 0
+            << QByteArray() << QByteArray() << stoppedReading << QString();
+        QTest::newRow(qPrintable("PR-6xx" + port))
+            << int(SensorModel::PR6xx) << QByteArray("M2\r") << 2 << "PR123456" << realPort
+            << pr6xx::kMeasureDeadlineMs << kDuringTheConnectMs << kMeasurementMs << 0 << QByteArray()
+            << QByteArray() << stoppedReading << QString();
+        QTest::newRow(qPrintable("CR-250" + port))
+            << int(SensorModel::CR100) << QByteArray("M\r") << 1 << "CR12345" << realPort << cr::kReplyDeadlineMs
+            << kDuringTheConnectMs << kMeasurementMs << 0 << QByteArray() << QByteArray() << stoppedReading
+            << QString();
     }
     // The reading the PR-6xx takes while connecting lasts seconds of its own after the end of
     // the stopped one.
     QTest::newRow("PR-6xx, measuring 4 s while connecting")
         << int(SensorModel::PR6xx) << QByteArray("M2\r") << 2 << "PR123456" << true << pr6xx::kMeasureDeadlineMs
-        << 5000 << 4000;
+        << 5000 << 4000 << 0 << QByteArray() << QByteArray() << stoppedReading << QString();
+    // Connected once the stopped reading's time is over, the K-10 gives no identification: it
+    // answers the stopped reading beyond what its driver allows, and what it is asked after it.
+    // The connect waits for its reply, made of the tries of its question and the waits for the
+    // answers each try still owes, and fails.
+    const int k10OwedMs = qMax(kSlowK10ReadMs, k10::kLongestAnswerMs);
+    QTest::newRow("K-10, silent after the Stop: its identification never comes")
+        << int(SensorModel::K10) << QByteArray("\rN5\r") << 1 << "K10A123" << false << k10OwedMs << 30000
+        << kMeasurementMs << k10OwedMs + platform::SerialLine::kLateAnswerMs << QByteArray() << QByteArray()
+        << reply << "Get Hardware information Error!";
+    // The PR-6xx ends the stopped reading during the connect, then refuses to tell its serial
+    // number: the connect fails. (Its driver gave the stopped reading 6 s.)
+    QTest::newRow("PR-6xx, refusing its serial number after the Stop: the connect fails")
+        << int(SensorModel::PR6xx) << QByteArray("M2\r") << 2 << "PR123456" << false << 6000 << 4000
+        << kMeasurementMs << 0 << QByteArray(pr6xx::kSerial) << QByteArray("-0001\r\n") << stoppedReading
+        << "Get SN failed.";
 }
 
 void TestSerialDriverRuns::aConnectsWaitLineTellsTheWaitAndHowLongItCanLast()
@@ -1275,7 +1302,8 @@ void TestSerialDriverRuns::aConnectsWaitLineTellsTheWaitAndHowLongItCanLast()
     // the connect. The line that tells what the connect waits for is followed from its first
     // showing to the connect's end: it names the wait going on, without going back and forth
     // between waits; its "at most" counts down to when the stopped reading's answer is due, and
-    // is never less than the wait it names then lasts; it stays until the connect ends.
+    // is never less than the wait it names then lasts; it stays until the connect ends. A connect
+    // that fails takes its line with it before it tells its failure.
     QFETCH(int, type);
     QFETCH(QByteArray, command);
     QFETCH(int, stopped);
@@ -1284,6 +1312,11 @@ void TestSerialDriverRuns::aConnectsWaitLineTellsTheWaitAndHowLongItCanLast()
     QFETCH(int, owedMs);
     QFETCH(int, stoppedMs);
     QFETCH(int, measurementMs);
+    QFETCH(int, connectAfterMs);
+    QFETCH(QByteArray, asked);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, firstWait);
+    QFETCH(QString, failure);
     constexpr int kStopAfterMs = 500;
     // The line is sampled this often; a change is seen within a few samples, or later on a busy
     // machine, whose GUI thread may be held up a moment.
@@ -1313,8 +1346,14 @@ void TestSerialDriverRuns::aConnectsWaitLineTellsTheWaitAndHowLongItCanLast()
     Measure* m = m_thread->measure();
     QVERIFY(m->openSensor(type));
     holdSlowReadings(m);
-    stopAGrayRunDuringAReading(emu, command, stopped, kStopAfterMs,
-                               [m](StopDuringWait&) { QVERIFY(m->detachSensor()); });
+    if (auto* pr = qobject_cast<PR6xxSensor*>(m->sensor()))
+        pr->timing.measureDeadlineMs = owedMs;
+    stopAGrayRunDuringAReading(emu, command, stopped, kStopAfterMs, [&](StopDuringWait& stop) {
+        QVERIFY(m->detachSensor());
+        if (!asked.isEmpty())
+            emu.on(asked, answer.isEmpty() ? SerialEmulator::Reply::silence() : SerialEmulator::Reply(answer));
+        QTest::qWait(int(qMax<qint64>(0, connectAfterMs - stop.msSinceStop())));
+    });
     if (QTest::currentTestFailed())
         return;
 
@@ -1336,6 +1375,13 @@ void TestSerialDriverRuns::aConnectsWaitLineTellsTheWaitAndHowLongItCanLast()
                 text = static_cast<QLabel*>(w)->text();
         return text;
     };
+    // What the line shows when the connect tells its failure.
+    QStringList linesAtTheBoxes;
+    const platform::MessagePresenter recorder = platform::setMessagePresenter([&](QMessageBox& box) {
+        linesAtTheBoxes << lineShown();
+        return recorder ? recorder(box) : int(QMessageBox::NoButton);
+    });
+    const auto recorderBack = qScopeGuard([&] { platform::setMessagePresenter(recorder); });
     connect(&sampler, &QTimer::timeout, this, [&] {
         const QString text = lineShown();
         Sample sample{clock.elapsed(), QString()};
@@ -1371,9 +1417,19 @@ void TestSerialDriverRuns::aConnectsWaitLineTellsTheWaitAndHowLongItCanLast()
         previous = line;
     }
     timeline += QStringLiteral("%1 ms: the connect ended; the answer was due at %2 ms\n").arg(endedMs).arg(dueMs);
-    QVERIFY2(connected, qPrintable(timeline + emu.logText()));
-    QCOMPARE(m->sensor()->serialNumber, serial);
-    QCOMPARE(boxes.count(), 0);
+    QVERIFY2(connected == failure.isEmpty(), qPrintable(timeline + emu.logText()));
+    if (failure.isEmpty()) {
+        QCOMPARE(m->sensor()->serialNumber, serial);
+        QCOMPARE(boxes.count(), 0);
+    } else {
+        QStringList told;
+        for (const RecordedMessage& box : boxes.messages())
+            told << box.title + ": " + box.text;
+        QVERIFY2(!told.isEmpty() && told.first() == sensorModelName(type) + ": " + failure,
+                 qPrintable(told.join('\n')));
+        for (const QString& line : linesAtTheBoxes)
+            QVERIFY2(line.isEmpty(), qPrintable(QStringLiteral("\"%1\" over the failure box\n").arg(line) + timeline));
+    }
     QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable));
     QVERIFY2(leftOver.isEmpty(), qPrintable(QStringLiteral("still \"%1\" once the connect ended\n").arg(leftOver) + timeline));
 
@@ -1387,8 +1443,9 @@ void TestSerialDriverRuns::aConnectsWaitLineTellsTheWaitAndHowLongItCanLast()
     for (int i = first; i < samples.size(); ++i)
         QVERIFY2(!samples[i].what.isEmpty() || samples[i].ms >= endedMs - kSeenWithinMs,
                  qPrintable(QStringLiteral("gone at %1 ms\n").arg(samples[i].ms) + timeline));
-    // Busy with the stopped reading, the instrument is what the connect waits for first.
-    QCOMPARE(samples[first].what, stoppedReading);
+    // Busy with the stopped reading, the instrument is what the connect waits for first; once its
+    // time is over, the instrument's reply.
+    QVERIFY2(samples[first].what == firstWait, qPrintable(timeline));
 
     // Each wait it names is named once: the line does not go back and forth between them.
     QStringList named;
