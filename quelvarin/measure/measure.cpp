@@ -26,6 +26,9 @@ const char kPatternWindowClosed[] = QT_TRANSLATE_NOOP(
 const char kPatternWindowMinimised[] = QT_TRANSLATE_NOOP(
     "Measure", "The pattern window was minimised during the measurement and could not be shown "
                "again, so the sensor could not read the test colour. The measurement was ended.");
+const char kPatternWindowLeftTheScreen[] = QT_TRANSLATE_NOOP(
+    "Measure", "The pattern window left the screen during the measurement and could not be shown "
+               "again, so the sensor could not read the test colour. The measurement was ended.");
 
 // A window brought back from the minimised state has this long to be on the screen again: a
 // window manager restores one within a fraction of a second, animation included.
@@ -43,6 +46,16 @@ SigAdapter::OutputSight outputSightOf(SigAdapter* adapter)
     SigAdapter::OutputSight result = SigAdapter::OutputSight::Shown;
     platform::runOnGuiThread([&result, adapter] { result = adapter->outputSight(); });
     return result;
+}
+
+// Why the run ends when its window cannot be read, as the window left the screen.
+QString patternWindowLostText(SigAdapter::OutputSight how)
+{
+    switch (how) {
+    case SigAdapter::OutputSight::Closed: return Measure::tr(kPatternWindowClosed);
+    case SigAdapter::OutputSight::Minimised: return Measure::tr(kPatternWindowMinimised);
+    default: return Measure::tr(kPatternWindowLeftTheScreen); // unmapped ("show desktop"), or never shown again
+    }
 }
 
 } // namespace
@@ -243,9 +256,7 @@ Measure::PatternSight Measure::patternShownForReading(int settleMs)
     if (!adapter)
         return PatternSight::Shown;
     const auto lost = [this](SigAdapter::OutputSight why) {
-        m_patternWindowLost = why == SigAdapter::OutputSight::Closed
-            ? tr(kPatternWindowClosed)
-            : tr(kPatternWindowMinimised);
+        m_patternWindowLost = patternWindowLostText(why);
         qCWarning(platform::measureLog).noquote() << "the pattern window could not be shown; the run ends";
         return PatternSight::Lost;
     };
@@ -292,7 +303,10 @@ Measure::PatternSight Measure::readShownPattern(int settleMs, CColor* reading)
         if (m_stopRequested.load())
             return PatternSight::Stopped;
         if (retakes == kMaxBringBacks) {
-            m_patternWindowLost = tr(kPatternWindowMinimised);
+            // Told as it stands now, or, back already, as it went the last time.
+            const SigAdapter::OutputSight now = outputSightOf(adapter);
+            m_patternWindowLost =
+                patternWindowLostText(now != SigAdapter::OutputSight::Shown ? now : adapter->lastDeparture());
             qCWarning(platform::measureLog).noquote() << "the pattern window could not be kept on the screen; the run ends";
             return PatternSight::Lost;
         }

@@ -264,8 +264,13 @@ bool SigAdapter::eventFilter(QObject* watched, QEvent* event)
     QWindow* handle = window->windowHandle();
     if (watched == window && event->type() == QEvent::Show && handle)
         handle->installEventFilter(this); // made at the first show; installing again is harmless
-    if (sigType == kLocalWindow && leavesTheScreen(watched, event))
+    if (sigType == kLocalWindow && leavesTheScreen(watched, event)) {
+        const OutputSight how = event->type() == QEvent::Hide ? OutputSight::Closed
+            : event->type() == QEvent::WindowStateChange       ? OutputSight::Minimised
+                                                               : OutputSight::NotYetShown;
+        m_lastDeparture = int(how);
         ++m_timesOffTheScreen;
+    }
     // The window system tells that a window it unmapped is on the screen no more by an exposure
     // of nothing, and that it is back by an exposure of its area. Not every platform reflects the
     // first in isExposed().

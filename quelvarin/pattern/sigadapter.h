@@ -55,6 +55,9 @@ public:
     // minimised, or no longer exposed by the window system; never by the program's own hide);
     // read on any thread. A reading during which it changed was not all of the pattern.
     quint64 timesOffTheScreen() const { return m_timesOffTheScreen.load(); }
+    // How the window left the screen the last time it did (Closed: hidden; Minimised; NotYetShown:
+    // no longer exposed, as "show desktop" does); Shown while it never left. Read on any thread.
+    OutputSight lastDeparture() const { return OutputSight(m_lastDeparture.load()); }
 
     // The engine's stop check: true once the operator has asked the run under way to stop. The
     // generator's waits (the INI wait, a colour's acknowledgement) ask it every 50 ms and end
@@ -112,6 +115,7 @@ private:
     bool leavesTheScreen(QObject* watched, QEvent* event) const;
 
     std::atomic<quint64> m_timesOffTheScreen{0};
+    std::atomic<int> m_lastDeparture{int(OutputSight::Shown)};
     bool m_hidingWindow = false; // the program hides the window itself (GUI thread)
     bool m_unmapped = false;     // the window system took the shown window off the screen
 

@@ -1811,6 +1811,10 @@ of the software</source>
         <source>the instrument to connect</source>
         <translation>仪器连接</translation>
     </message>
+    <message>
+        <source>The pattern window left the screen during the measurement and could not be shown again, so the sensor could not read the test colour. The measurement was ended.</source>
+        <translation>测量过程中图案窗口离开了屏幕且无法再次显示，传感器无法读取测试颜色。测量已结束。</translation>
+    </message>
 </context>
 <context>
     <name>MeasurePage</name>

@@ -38,6 +38,9 @@ const QString kClosedText = QStringLiteral(
 const QString kMinimisedText = QStringLiteral(
     "The pattern window was minimised during the measurement and could not be shown again, so the "
     "sensor could not read the test colour. The measurement was ended.");
+const QString kLeftTheScreenText = QStringLiteral(
+    "The pattern window left the screen during the measurement and could not be shown again, so the "
+    "sensor could not read the test colour. The measurement was ended.");
 
 // The patch delay of every row: long enough, on the virtual clock, to tell a reading taken after
 // it from one taken before it.
@@ -50,6 +53,7 @@ enum class Upset {
     MinimiseForGood,       // minimised, and the window manager minimises it again whenever it is restored
     MinimiseForGoodThenStop, // as above, and the operator stops the run while it waits
     Close,                 // closed with the title bar's close button
+    UnmapForGood,          // unmapped ("show desktop"), and the operator does not show it again
 };
 
 // How the window stood when the instrument took one reading.
@@ -237,6 +241,8 @@ void TestMinimisedPattern::theReadingWaitsForTheWindow_data()
         << int(MeasureGray) << Upset::MinimiseForGood << 3 << kMinimisedText << true;
     QTest::newRow("gamut, kept minimised before patch 2: the run ends and says why")
         << int(MeasureGamut) << Upset::MinimiseForGood << 2 << kMinimisedText << true;
+    QTest::newRow("gray scale, unmapped before patch 2 and not shown again: the run ends and says why")
+        << int(MeasureGray) << Upset::UnmapForGood << 2 << kLeftTheScreenText << true;
     QTest::newRow("gray scale, stopped while the window is kept minimised")
         << int(MeasureGray) << Upset::MinimiseForGoodThenStop << 2 << QString() << true;
     QTest::newRow("gray scale, closed before patch 2: the run ends and says why")
@@ -292,6 +298,8 @@ void TestMinimisedPattern::theReadingWaitsForTheWindow()
             QCloseEvent close;
             QCoreApplication::sendEvent(pattern->windowHandle(), &close);
             QVERIFY(!pattern->isVisible());
+        } else if (upset == Upset::UnmapForGood) {
+            unmapAsTheWindowSystemDoes(pattern);
         } else {
             QVERIFY(minimiseAsTheWindowSystemDoes(pattern, maximised ? Qt::WindowMaximized : Qt::WindowNoState));
         }
@@ -349,7 +357,7 @@ void TestMinimisedPattern::theReadingWaitsForTheWindow()
     }
 
     // A window brought back is read only once the patch delay has passed again since.
-    if (upset != Upset::Close) {
+    if (upset != Upset::Close && upset != Upset::UnmapForGood) {
         QVERIFY(manager.restores() >= 1);
         if (goesOn) {
             QVERIFY(manager.restoredAtMs() >= 0);
@@ -392,7 +400,7 @@ void TestMinimisedPattern::aReadingDuringWhichTheWindowLeftIsTakenAgain_data()
     QTest::newRow("free measurement, unmapped during reading 2")
         << int(MeasureFree) << Departure::Unmap << 2 << 1 << QString();
     QTest::newRow("gray scale, unmapped during every try of reading 2: the run ends and says why")
-        << int(MeasureGray) << Departure::Unmap << 2 << 100 << kMinimisedText;
+        << int(MeasureGray) << Departure::Unmap << 2 << 100 << kLeftTheScreenText;
 }
 
 void TestMinimisedPattern::aReadingDuringWhichTheWindowLeftIsTakenAgain()
