@@ -8,6 +8,7 @@
 #include "platform/guithread.h"
 #include "platform/logging.h"
 #include "platform/settings.h"
+#include "platform/windowsystem.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -247,6 +248,9 @@ SigAdapter::OutputSight SigAdapter::outputSight() const
         return OutputSight::Minimised;
     if (!handle || !handle->isExposed() || m_unmapped)
         return OutputSight::NotYetShown;
+    // A window just put on the screen paints as its exposure is handled: the window system has
+    // drawn that too before a reading is taken.
+    platform::syncWithWindowSystem();
     return OutputSight::Shown;
 }
 

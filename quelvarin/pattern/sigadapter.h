@@ -44,7 +44,8 @@ public:
 
     // Whether the output opened for the run can be read now (GUI thread). The generator's always
     // can; the window only when it is shown, not minimised, and the window system has put it on
-    // the screen (a window restored a moment ago may not be there yet).
+    // the screen (a window restored a moment ago may not be there yet) and drawn what it was
+    // sent.
     enum class OutputSight { Shown, NotYetShown, Minimised, Closed };
     OutputSight outputSight() const;
     // Brings the window of the run's output back after the operator minimised it (GUI thread):

@@ -127,15 +127,9 @@ public:
         refresh();
     }
 
-    // The operation tells something of its own: the line held for its next wait goes now.
-    void endHold()
-    {
-        m_holdEnded = true;
-        refresh();
-        m_holdEnded = false;
-    }
-
-    void refresh()
+    // `mayHold` false: the operation tells something of its own now, and no wait follows the one
+    // that ended: a line held for a next wait goes.
+    void refresh(bool mayHold = true)
     {
         QString text;
         bool noticesAlive = false;
@@ -144,7 +138,7 @@ public:
         // stays true for as long as the line may show it. Not once the operator stopped the
         // operation (no wait follows), and not in the front window: a run's command goes out once
         // the line has left the colour.
-        const bool holds = guiOperationUnderWay() && !operatorStopRequested() && !frontUp() && !m_holdEnded;
+        const bool holds = mayHold && guiOperationUnderWay() && !operatorStopRequested() && !frontUp();
         {
             QMutexLocker lock(&noticesMutex);
             const QList<Notice>& notices = livingNotices();
@@ -419,7 +413,6 @@ private:
     QString m_toldWhat;
     QDeadlineTimer m_toldUntil;
     QElapsedTimer m_toldEnded;
-    bool m_holdEnded = false; // the operation tells its own news now: no hold
 };
 
 // The GUI thread's line; null where the program runs no widgets.
@@ -543,7 +536,7 @@ void waitNoticeOperationEnded()
 void waitNoticeOperationTells()
 {
     if (NoticeLine* line = noticeLine())
-        line->endHold();
+        line->refresh(false);
 }
 
 void showOperationOutcome(const QString& text)

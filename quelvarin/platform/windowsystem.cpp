@@ -4,7 +4,6 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QRegion>
 #include <QThread>
 #include <QWidget>
 #include <QX11Info>
@@ -25,11 +24,6 @@ void paintNow(QWidget* widget, const QRegion& area)
     else
         widget->repaint(area);
     syncWithWindowSystem();
-}
-
-void paintNow(QWidget* widget)
-{
-    paintNow(widget, QRegion());
 }
 
 void syncWithWindowSystem()

@@ -4,7 +4,8 @@
 // once the window system has taken it. Where an instrument measures the screen right after the
 // call (a run's patch, the pattern window freed of the wait line), both are done before it returns.
 
-class QRegion;
+#include <QRegion>
+
 class QWidget;
 
 namespace platform {
@@ -13,8 +14,7 @@ namespace platform {
 // it to the window system: flushed, and, where the platform allows it (X11), a round trip with
 // the window system, so that it has drawn the image before anything the caller does next. A
 // hidden widget, or one the window system does not show yet, is painted when it is shown.
-void paintNow(QWidget* widget, const QRegion& area);
-void paintNow(QWidget* widget);
+void paintNow(QWidget* widget, const QRegion& area = QRegion());
 
 // GUI thread. Waits until the window system has carried out every request the program sent it
 // (X11: a round trip on the program's connection), for at most kWindowSystemSyncBoundMs; nothing
