@@ -1,6 +1,7 @@
 #include "serialemulator.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMutexLocker>
@@ -25,6 +26,8 @@ constexpr int kMaxUnmatched = 64 * 1024;
 constexpr int kIdlePollMs = 100;
 // How often the emulator looks whether the driver holds the port again, while it does not.
 constexpr int kHungUpPollMs = 5;
+// How long a mark waits for the terminal to take it.
+constexpr int kMarkWaitMs = 1000;
 // Most pseudo-terminals passed over because another process still holds the lock of their name.
 constexpr int kMaxPassedOver = 8;
 
@@ -259,14 +262,37 @@ void SerialEmulator::setListening(bool on)
 
 bool SerialEmulator::markFromHost(const QByteArray& bytes)
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_slave < 0)
-        return false;
     // Through the emulator's own hold on the driver's side (the driver's port may be open
     // exclusively, so no other open would do). The terminal queues each write whole, in the order
-    // the writes were made. Never waiting with the lock held: a full terminal fails the mark.
-    fcntl(m_slave, F_SETFL, fcntl(m_slave, F_GETFL) | O_NONBLOCK);
-    return ::write(m_slave, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    // the writes were made, and takes one write at a time: a write that may not wait fails at once
+    // while another is under way (the driver's question going out as the operator stops, say).
+    // That one ends within microseconds, and the terminal tells when it has: the mark waits for
+    // it, with a bound, never with the lock held. A terminal kept full fails the mark.
+    QElapsedTimer waited;
+    waited.start();
+    int written = 0;
+    for (;;) {
+        int slave = -1;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_slave < 0)
+                return false;
+            slave = m_slave;
+            fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+            const ssize_t n = ::write(slave, bytes.constData() + written, size_t(bytes.size() - written));
+            if (n > 0)
+                written += int(n);
+            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return false;
+            if (written == bytes.size())
+                return true;
+        }
+        const qint64 left = kMarkWaitMs - waited.elapsed();
+        if (left <= 0)
+            return false;
+        pollfd p{slave, POLLOUT, 0};
+        ::poll(&p, 1, int(qMin<qint64>(left, kIdlePollMs)));
+    }
 }
 
 QByteArray SerialEmulator::received() const

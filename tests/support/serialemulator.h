@@ -143,7 +143,8 @@ public:
     // in what came from the driver (where the operator stopped, say), shown by received() and
     // log() among its bytes, that tells what was written before it from what was written after
     // however late the emulator's thread reads. False when it could not be written: the emulator
-    // holds no side of the driver's (losingWhatComesWhileClosed()), or the terminal is full.
+    // holds no side of the driver's (losingWhatComesWhileClosed()), or the terminal stays full for
+    // a second (a write of the driver's under way as it is called is waited for).
     bool markFromHost(const QByteArray& bytes);
 
     // What the driver sent, in order; and how often each command was recognised.
