@@ -48,13 +48,18 @@ SigAdapter::OutputSight outputSightOf(SigAdapter* adapter)
     return result;
 }
 
-// Why the run ends when its window cannot be read, as the window left the screen.
-QString patternWindowLostText(SigAdapter::OutputSight how)
+// Why the run ends when its window cannot be read: closed or minimised as it stands now;
+// otherwise (not on the screen again yet, or back already) as it left the screen the last time.
+QString patternWindowLostText(const SigAdapter& adapter, SigAdapter::OutputSight now)
 {
+    const SigAdapter::OutputSight how =
+        now == SigAdapter::OutputSight::Closed || now == SigAdapter::OutputSight::Minimised
+        ? now
+        : adapter.lastDeparture();
     switch (how) {
     case SigAdapter::OutputSight::Closed: return Measure::tr(kPatternWindowClosed);
     case SigAdapter::OutputSight::Minimised: return Measure::tr(kPatternWindowMinimised);
-    default: return Measure::tr(kPatternWindowLeftTheScreen); // unmapped ("show desktop"), or never shown again
+    default: return Measure::tr(kPatternWindowLeftTheScreen); // unmapped ("show desktop")
     }
 }
 
@@ -255,8 +260,8 @@ Measure::PatternSight Measure::patternShownForReading(int settleMs)
     SigAdapter* adapter = m_sigAdapter;
     if (!adapter)
         return PatternSight::Shown;
-    const auto lost = [this](SigAdapter::OutputSight why) {
-        m_patternWindowLost = patternWindowLostText(why);
+    const auto lost = [this, adapter](SigAdapter::OutputSight now) {
+        m_patternWindowLost = patternWindowLostText(*adapter, now);
         qCWarning(platform::measureLog).noquote() << "the pattern window could not be shown; the run ends";
         return PatternSight::Lost;
     };
@@ -303,10 +308,7 @@ Measure::PatternSight Measure::readShownPattern(int settleMs, CColor* reading)
         if (m_stopRequested.load())
             return PatternSight::Stopped;
         if (retakes == kMaxBringBacks) {
-            // Told as it stands now, or, back already, as it went the last time.
-            const SigAdapter::OutputSight now = outputSightOf(adapter);
-            m_patternWindowLost =
-                patternWindowLostText(now != SigAdapter::OutputSight::Shown ? now : adapter->lastDeparture());
+            m_patternWindowLost = patternWindowLostText(*adapter, outputSightOf(adapter));
             qCWarning(platform::measureLog).noquote() << "the pattern window could not be kept on the screen; the run ends";
             return PatternSight::Lost;
         }

@@ -269,9 +269,12 @@ bool SigAdapter::eventFilter(QObject* watched, QEvent* event)
     if (watched == window && event->type() == QEvent::Show && handle)
         handle->installEventFilter(this); // made at the first show; installing again is harmless
     if (sigType == kLocalWindow && leavesTheScreen(watched, event)) {
-        const OutputSight how = event->type() == QEvent::Hide ? OutputSight::Closed
-            : event->type() == QEvent::WindowStateChange       ? OutputSight::Minimised
-                                                               : OutputSight::NotYetShown;
+        // A minimise comes as a change of state, a hide of the widget, and on X11 an unmap, in
+        // any order: whichever of them finds the window minimised is the minimise's.
+        const bool minimised = window->isMinimized() || (handle && handle->windowStates().testFlag(Qt::WindowMinimized));
+        const OutputSight how = minimised                         ? OutputSight::Minimised
+            : event->type() == QEvent::Hide                       ? OutputSight::Closed
+                                                                  : OutputSight::NotYetShown;
         m_lastDeparture = int(how);
         ++m_timesOffTheScreen;
     }

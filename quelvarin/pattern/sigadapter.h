@@ -56,8 +56,9 @@ public:
     // minimised, or no longer exposed by the window system; never by the program's own hide);
     // read on any thread. A reading during which it changed was not all of the pattern.
     quint64 timesOffTheScreen() const { return m_timesOffTheScreen.load(); }
-    // How the window left the screen the last time it did (Closed: hidden; Minimised; NotYetShown:
-    // no longer exposed, as "show desktop" does); Shown while it never left. Read on any thread.
+    // How the window left the screen the last time it did (Minimised, however the window system
+    // told it; Closed: hidden otherwise; NotYetShown: no longer exposed, as "show desktop" does);
+    // Shown while it never left. Read on any thread.
     OutputSight lastDeparture() const { return OutputSight(m_lastDeparture.load()); }
 
     // The engine's stop check: true once the operator has asked the run under way to stop. The

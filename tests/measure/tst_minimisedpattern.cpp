@@ -52,6 +52,8 @@ enum class Upset {
     MinimiseFromMaximised, // a maximised window minimised: it comes back maximised
     MinimiseForGood,       // minimised, and the window manager minimises it again whenever it is restored
     MinimiseForGoodThenStop, // as above, and the operator stops the run while it waits
+    MinimiseAsX11,         // minimised as X11 tells it (a change of state, then an unmap); mapped again when restored
+    MinimiseAsX11ForGood,  // as above, but the window manager never maps it again: restored, it stays off the screen
     Close,                 // closed with the title bar's close button
     UnmapForGood,          // unmapped ("show desktop"), and the operator does not show it again
 };
@@ -75,14 +77,6 @@ bool onScreen(const PatternWindow* window)
         && !handle->windowStates().testFlag(Qt::WindowMinimized) && !unmappedByTheWindowSystem;
 }
 
-// Sets the native window's state as the window system reports a change the operator made, and
-// waits until the widget has been told.
-bool minimiseAsTheWindowSystemDoes(PatternWindow* window, Qt::WindowStates kept)
-{
-    window->windowHandle()->setWindowStates(kept | Qt::WindowMinimized);
-    return QTest::qWaitFor([window] { return window->isMinimized(); }, 5000);
-}
-
 // Takes the window off the screen as "show desktop" does: the window system unmaps it, which it
 // tells the native window as an exposure of nothing, with no change of state; the widget stays
 // visible.
@@ -103,6 +97,23 @@ void mapAgainAsTheWindowSystemDoes(PatternWindow* window)
     QCoreApplication::instance()->notify(window->windowHandle(), &mapped);
 }
 
+// How a minimise reaches the program: as a change of state only (as the offscreen platform tells
+// it), or, as on X11, with an unmap of the window too, after the change or before it.
+enum class Unmap { No, AfterTheState, BeforeTheState };
+
+// Sets the native window's state as the window system reports a change the operator made, and
+// waits until the widget has been told.
+bool minimiseAsTheWindowSystemDoes(PatternWindow* window, Qt::WindowStates kept, Unmap unmap = Unmap::No)
+{
+    if (unmap == Unmap::BeforeTheState)
+        unmapAsTheWindowSystemDoes(window);
+    window->windowHandle()->setWindowStates(kept | Qt::WindowMinimized);
+    const bool told = QTest::qWaitFor([window] { return window->isMinimized(); }, 5000);
+    if (unmap == Unmap::AfterTheState)
+        unmapAsTheWindowSystemDoes(window);
+    return told;
+}
+
 // How the window leaves the screen during a reading.
 enum class Departure {
     Minimise, // minimised by the window system; brought back by the program
@@ -120,6 +131,13 @@ public:
         window->installEventFilter(this);
     }
     bool keepsMinimised = false;
+    // From now on a window unmapped by its minimise is not mapped again when restored: the window
+    // system tells of no exposure (the offscreen platform's own is not passed on).
+    void neverMapsAgain()
+    {
+        m_mapsWhenRestoring = false;
+        m_window->windowHandle()->installEventFilter(this);
+    }
     qint64 restoredAtMs() const
     {
         QMutexLocker lock(&m_mutex);
@@ -134,6 +152,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (!m_mapsWhenRestoring && unmappedByTheWindowSystem && watched == m_window->windowHandle()
+            && event->type() == QEvent::Expose && !static_cast<QExposeEvent*>(event)->region().isEmpty())
+            return true;
         if (watched == m_window && event->type() == QEvent::WindowStateChange) {
             const auto* change = static_cast<QWindowStateChangeEvent*>(event);
             if (change->oldState().testFlag(Qt::WindowMinimized) && !m_window->isMinimized()) {
@@ -142,6 +163,8 @@ protected:
                     m_restoredAtMs = m_clock.elapsed();
                     ++m_restores;
                 }
+                if (unmappedByTheWindowSystem && m_mapsWhenRestoring && !keepsMinimised)
+                    QTimer::singleShot(0, m_window, [this] { mapAgainAsTheWindowSystemDoes(m_window); });
                 if (keepsMinimised) {
                     QTimer::singleShot(0, m_window, [this] {
                         m_window->windowHandle()->setWindowStates(m_window->windowHandle()->windowStates()
@@ -156,6 +179,7 @@ protected:
 private:
     PatternWindow* m_window;
     const VirtualClock& m_clock;
+    bool m_mapsWhenRestoring = true;
     mutable QMutex m_mutex;
     qint64 m_restoredAtMs = -1;
     int m_restores = 0;
@@ -174,6 +198,7 @@ Measure::ResultList listOf(int mode)
 
 Q_DECLARE_METATYPE(Upset)
 Q_DECLARE_METATYPE(Departure)
+Q_DECLARE_METATYPE(SigAdapter::OutputSight)
 
 class TestMinimisedPattern : public QObject
 {
@@ -241,6 +266,10 @@ void TestMinimisedPattern::theReadingWaitsForTheWindow_data()
         << int(MeasureGray) << Upset::MinimiseForGood << 3 << kMinimisedText << true;
     QTest::newRow("gamut, kept minimised before patch 2: the run ends and says why")
         << int(MeasureGamut) << Upset::MinimiseForGood << 2 << kMinimisedText << true;
+    QTest::newRow("gray scale, minimised as X11 tells it before patch 2")
+        << int(MeasureGray) << Upset::MinimiseAsX11 << 2 << QString() << false;
+    QTest::newRow("gray scale, minimised as X11 tells it, restored but never mapped again: the run ends and says why")
+        << int(MeasureGray) << Upset::MinimiseAsX11ForGood << 2 << kMinimisedText << true;
     QTest::newRow("gray scale, unmapped before patch 2 and not shown again: the run ends and says why")
         << int(MeasureGray) << Upset::UnmapForGood << 2 << kLeftTheScreenText << true;
     QTest::newRow("gray scale, stopped while the window is kept minimised")
@@ -301,8 +330,12 @@ void TestMinimisedPattern::theReadingWaitsForTheWindow()
         } else if (upset == Upset::UnmapForGood) {
             unmapAsTheWindowSystemDoes(pattern);
         } else {
-            QVERIFY(minimiseAsTheWindowSystemDoes(pattern, maximised ? Qt::WindowMaximized : Qt::WindowNoState));
+            const bool asX11 = upset == Upset::MinimiseAsX11 || upset == Upset::MinimiseAsX11ForGood;
+            QVERIFY(minimiseAsTheWindowSystemDoes(pattern, maximised ? Qt::WindowMaximized : Qt::WindowNoState,
+                                                  asX11 ? Unmap::AfterTheState : Unmap::No));
         }
+        if (upset == Upset::MinimiseAsX11ForGood)
+            manager.neverMapsAgain();
         manager.keepsMinimised = upset == Upset::MinimiseForGood || upset == Upset::MinimiseForGoodThenStop;
         if (upset == Upset::MinimiseForGoodThenStop) {
             MeasureThread* thread = m_thread.get();
@@ -524,11 +557,15 @@ void TestMinimisedPattern::departuresAreTheWindowSystems_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<bool>("departure");
+    QTest::addColumn<SigAdapter::OutputSight>("how"); // what the run's end would be told of it
 
-    QTest::newRow("the program hides it at a run's end") << "program's hide" << false;
-    QTest::newRow("the operator closes it") << "close" << true;
-    QTest::newRow("the window system minimises it") << "minimise" << true;
-    QTest::newRow("show desktop unmaps it") << "unmap" << true;
+    using Sight = SigAdapter::OutputSight;
+    QTest::newRow("the program hides it at a run's end") << "program's hide" << false << Sight::Shown;
+    QTest::newRow("the operator closes it") << "close" << true << Sight::Closed;
+    QTest::newRow("the window system minimises it") << "minimise" << true << Sight::Minimised;
+    QTest::newRow("X11 minimises it: its state, then an unmap") << "minimise, then unmap" << true << Sight::Minimised;
+    QTest::newRow("X11 minimises it: an unmap, then its state") << "unmap, then minimise" << true << Sight::Minimised;
+    QTest::newRow("show desktop unmaps it") << "unmap" << true << Sight::NotYetShown;
 }
 
 void TestMinimisedPattern::departuresAreTheWindowSystems()
@@ -537,6 +574,7 @@ void TestMinimisedPattern::departuresAreTheWindowSystems()
     // program's own hide of the window at a run's end (or at a change of output) is none.
     QFETCH(QString, what);
     QFETCH(bool, departure);
+    QFETCH(SigAdapter::OutputSight, how);
 
     SigAdapter* adapter = m_thread->sigAdapter();
     PatternWindow* pattern = adapter->window;
@@ -551,6 +589,10 @@ void TestMinimisedPattern::departuresAreTheWindowSystems()
         QCoreApplication::sendEvent(pattern->windowHandle(), &close);
     } else if (what == "minimise") {
         QVERIFY(minimiseAsTheWindowSystemDoes(pattern, Qt::WindowNoState));
+    } else if (what == "minimise, then unmap") {
+        QVERIFY(minimiseAsTheWindowSystemDoes(pattern, Qt::WindowNoState, Unmap::AfterTheState));
+    } else if (what == "unmap, then minimise") {
+        QVERIFY(minimiseAsTheWindowSystemDoes(pattern, Qt::WindowNoState, Unmap::BeforeTheState));
     } else {
         unmapAsTheWindowSystemDoes(pattern);
     }
@@ -559,6 +601,7 @@ void TestMinimisedPattern::departuresAreTheWindowSystems()
     QTest::qWait(100);
 
     QCOMPARE(adapter->timesOffTheScreen() != before, departure);
+    QCOMPARE(int(adapter->lastDeparture()), int(how));
     adapter->stopPattern();
 }
 
