@@ -1053,8 +1053,14 @@ bool SerialLine::setRts(bool on)
 
 bool SerialLine::failed() const
 {
-    // A line that does not even answer this has failed.
-    return call<bool>(boundAfter(kControlTimeoutMs), true, [](Port& p) { return p.failed; });
+    // The device itself is looked at, not only what the port's notifier reported: the serial port
+    // switches its notifier off for good when a notification finds the data already taken by a
+    // read of ours (it reads as a resource error), and a device unplugged between commands would
+    // then never be seen. A line that does not even answer this has failed.
+    return call<bool>(boundAfter(kControlTimeoutMs), true, [](Port& p) {
+        p.checkHangUp();
+        return p.failed;
+    });
 }
 
 QString SerialLine::errorString() const

@@ -234,7 +234,8 @@ public:
     bool setDtr(bool on);
     bool setRts(bool on);
 
-    // True once the device failed (closed under the line, unplugged) until the next open().
+    // True once the device failed (closed under the line, unplugged) until the next open(). The
+    // device is looked at on every call: an unplug while no command runs is told as well.
     bool failed() const;
     QString errorString() const;
 

@@ -8,6 +8,7 @@
 #include "testenv.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QSet>
 #include <QThread>
@@ -17,6 +18,11 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(SerialEmulator::Reply)
 
@@ -178,6 +184,7 @@ private slots:
     void aPausePromisedAtACloseComesBeforeTheNextCommand_data();
     void aPausePromisedAtACloseComesBeforeTheNextCommand();
     void unpluggedDeviceIsReportedAtOnce();
+    void anUnplugBetweenCommandsIsSeenAfterDataTakenUnderTheNotifier();
     void closedPeerIsToldFromASilentOne_data();
     void closedPeerIsToldFromASilentOne();
     void modemLinesAreBestEffort();
@@ -1009,6 +1016,42 @@ void TestSerialLine::unpluggedDeviceIsReportedAtOnce()
     QVERIFY(line.read(10, 1000).isEmpty());
     // Opening again fails: the device is gone.
     QVERIFY(!line.open());
+}
+
+void TestSerialLine::anUnplugBetweenCommandsIsSeenAfterDataTakenUnderTheNotifier()
+{
+    // Bytes the port's notifier was woken for are sometimes gone by the time it reads them (a
+    // call of the driver's took them first); the port then switches its notifier off for good.
+    // Here a second reader of the terminal takes the bytes at varying moments until that has
+    // surely happened; then the instrument is unplugged while no command runs. Asked whether it
+    // failed, the line must say so, however the notifier stands.
+    SerialEmulator emu;
+    emu.bindTo(2);
+    SerialLine line;
+    line.setPortName("COM2");
+    QVERIFY(line.open());
+    const int thief = ::open(QFile::encodeName(emu.slavePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY2(thief >= 0, strerror(errno));
+    const auto closeThief = qScopeGuard([thief] { ::close(thief); });
+    // Once the notifier is off, every byte is the second reader's: a run of them ends the theft.
+    QElapsedTimer theft;
+    theft.start();
+    for (int i = 0, takenInARow = 0; takenInARow < 20 && !theft.hasExpired(4000); ++i) {
+        emu.send("x");
+        std::this_thread::sleep_for(std::chrono::microseconds((i * 37) % 400));
+        QElapsedTimer bound;
+        bound.start();
+        char c;
+        bool taken = false;
+        while (!(taken = ::read(thief, &c, 1) == 1) && !bound.hasExpired(20)) {
+        }
+        takenInARow = taken ? takenInARow + 1 : 0;
+    }
+    QVERIFY(!line.failed());
+
+    emu.unplug();
+    QVERIFY(testenv::waitUntil([&] { return line.failed(); }, 5000));
+    QVERIFY(!line.errorString().isEmpty());
 }
 
 void TestSerialLine::closedPeerIsToldFromASilentOne_data()
